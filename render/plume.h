@@ -1,0 +1,93 @@
+// Plume: the software rasteriser. Free functions over one global context that
+// fill paths and rectangles with flat, transparent or bitmap fills into a
+// 1-, 4-, 8-, 16- or 32-bit target. Not re-entrant; one thread only.
+//
+// Fixed point: user coordinates 16.16, transform coefficients 2.14
+// (0x4000 = 1.0), translations 64-bit in 2^-30 pixel, device coordinates
+// 18.14, pixel rows bottom-up (row 0 first in memory).
+//
+// Every operation returns 0 on success, or -1 after posting
+// PlumeErrorBase + code, which PlumeGetLastError() reads back.
+#pragma once
+
+#include "render/dibtypes.h"
+
+#include <cstdint>
+
+inline constexpr uint32_t PlumeErrorBase = 0x20CC0000;
+
+// Error codes (added to PlumeErrorBase).
+enum PlumeError : uint32_t {
+    PlumeErrBadBitmap = 0,     // null header, biPlanes != 1, bad bit count, null fill bits
+    PlumeErrSamplingMode = 3,  // bitmap sampling mode above 5
+    PlumeErrTransparency = 4,  // transparency type above 12
+    PlumeErrNullArgument = 5,  // null pointer argument, fill rule above 3
+    PlumeErrBadPath = 6,       // count <= 0, no leading move-to, short curve
+    PlumeErrUnpairedEdge = 7,  // a row with an odd edge crossing
+    PlumeErrNoAntialias = 9,   // anti-aliasing not available for this fill and target
+    PlumeErrNoBits = 10,       // fill with no target bits
+    PlumeErrNotDeep = 11,      // transparent kinds on a target that is not 32-bit
+    PlumeErrNoMemory = 12,     // the allocate callback returned null
+    PlumeErrCurveTooDeep = 14, // curve subdivision nested too deeply
+    PlumeErrNoFill = 15,       // FillKind 0
+    PlumeErrNoHandlers = 16,   // allocate/release needed but not installed
+};
+
+struct PlumePoint {
+    int32_t x, y; // user units, 16.16
+};
+
+struct PlumeRect {
+    int32_t x0, y0, x1, y1; // pixels, x1 and y1 exclusive
+};
+
+// The transform as eight 32-bit words: a, b, c, d, e low, e high, f low, f high.
+struct PlumeMatrix {
+    int32_t a, b, c, d; // 2.14
+    int64_t e, f;       // 2^-30 pixel
+};
+static_assert(sizeof(PlumeMatrix) == 32);
+
+// Path verbs (the PolyDraw codes).
+inline constexpr uint8_t PlumeCloseFigure = 0x01;
+inline constexpr uint8_t PlumeLineTo = 0x02;
+inline constexpr uint8_t PlumeBezierTo = 0x04;
+inline constexpr uint8_t PlumeMoveTo = 0x06;
+
+using PlumeAllocate = void* (*)(uint32_t size);
+using PlumeRelease = void (*)(void* block);
+
+int PlumeSetMemoryHandlers(PlumeAllocate allocate, PlumeRelease release);
+LOGPALETTE* PlumeGetDefaultPalette(int modeFlag);
+int PlumeSetPalette(const LOGPALETTE* palette);
+int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16);
+int PlumeSetAntialias(int flag);
+int PlumeSetMatrix(const PlumeMatrix* matrix);
+int PlumeSetClipRect(const PlumeRect* clip);
+int PlumeGetClipRect(PlumeRect* clip);
+int PlumeResetChangedRect();
+int PlumeGetChangedRect(PlumeRect* changed);
+int PlumeSetColour(uint32_t colour);
+int PlumeSetTransparentColour(uint32_t colour, uint32_t transparency);
+int PlumeFillRect(const PlumePoint* corners); // two corners
+int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);
+
+// flags: bits 0-7 sampling mode, 8-15 transparency type, 16-23 amount.
+int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
+                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint, const RGBQUAD* colourTable,
+                       const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB, const uint8_t* tableA,
+                       int32_t offset);
+int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
+                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2, PlumePoint corner3,
+                                  uint32_t tint, const RGBQUAD* colourTable, const uint8_t* tableR,
+                                  const uint8_t* tableG, const uint8_t* tableB, const uint8_t* tableA,
+                                  int32_t offset);
+
+// Nearest entry of the palette's first palNumEntries colours (ties: highest index).
+int FindNearestColour(int red, int green, int blue, const LOGPALETTE* candidates);
+
+uint32_t PlumeGetLastError();
+
+// Debug aid: writes the selected target as a .bmp file (8-bit with the
+// context's target palette, or 32-bit). Returns 0 or -1.
+int PlumeWriteTargetBmp(const char* path);
