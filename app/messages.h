@@ -1,0 +1,19 @@
+// The program's one way of telling the user about a failure: a warning box
+// captioned "Pavo Cube". A lower layer records the precise cause as the
+// pending message, which replaces the generic text of the next box.
+// Plain C++: the desktop layer installs the function that shows the box.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+void ShowMessage(uint32_t stringId);
+void SetPendingMessage(uint32_t stringId);
+void SetPendingMessageText(const std::string& text);
+// The idle pass drops whatever is pending, unshown.
+void DiscardPendingMessage();
+
+// Shows one box; installed by the application (a Qt warning box). Without one
+// the text goes to stderr.
+using MessageBoxPresenter = void (*)(const std::string& caption, const std::string& text);
+void SetMessageBoxPresenter(MessageBoxPresenter presenter);
