@@ -28,3 +28,26 @@ public:
     virtual int GetTransparency() = 0;
     virtual void ForgetRegion() = 0;
 };
+
+class CubeAnimation;    // scene/
+class CubeConfigDialog; // config/ (its plain logic part)
+
+// The desktop side of the animation's window operations. The application
+// installs one (windows/ and config/ implement it); without a host no mode
+// can open a window and each of these answers null.
+class AnimationHost {
+public:
+    virtual ~AnimationHost() = default;
+    // A full-screen saver window owned by the foreground window.
+    virtual PlatformWindow* CreateSaverWindow(CCAnimation* animation, int transparency, int mouseTolerance) = 0;
+    // An animation window filling the client area of a foreign window.
+    virtual PlatformWindow* CreatePreviewWindow(CCAnimation* animation, int transparency,
+                                                uint64_t parentHandle) = 0;
+    // The modeless configuration dialog, shown and enabled.
+    virtual PlatformWindow* CreateConfigDialog(CubeConfigDialog* dialog, PlatformWindow* parent) = 0;
+    // The benchmark window, reporting to the dialog; shown.
+    virtual PlatformWindow* CreateBenchmarkWindow(CubeAnimation* animation, CubeConfigDialog* notify) = 0;
+};
+
+void SetAnimationHost(AnimationHost* host);
+AnimationHost* GetAnimationHost();
