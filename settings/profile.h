@@ -17,6 +17,7 @@ const std::string& ProfilePath();
 std::string DefaultProfilePath(std::string_view executableName = "pavocube");
 
 int GetProfileInt(std::string_view section, std::string_view key, int defaultValue);
-std::string GetProfileString(std::string_view section, std::string_view key, std::string_view defaultValue = {});
+std::string GetProfileString(std::string_view section, std::string_view key,
+                             std::string_view defaultValue = {});
 bool WriteProfileInt(std::string_view section, std::string_view key, int value);
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);

@@ -1,0 +1,142 @@
+// Loading, saving, parsing and formatting the settings record.
+#include "settings/settings.h"
+
+#include "settings/profile.h"
+#include "settings/profiletext.h"
+#include "settings/screencaps.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* imageKeys[6] = {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6"};
+
+double ProfileReal(const char* section, const char* key, const char* defaultText) {
+    return ParseSettingsReal(GetProfileString(section, key, defaultText));
+}
+
+template <typename T> T Clamp(T value, T low, T high) {
+    // Strict comparisons: a value equal to a bound stays as it is.
+    if (value < low) value = low;
+    if (value > high) value = high;
+    return value;
+}
+
+int32_t ParseCount(const std::string& text) {
+    return text.empty() ? 0 : ParseProfileInt(text, 0);
+}
+
+double ParseReal(const std::string& text) {
+    return text.empty() ? 0.0 : ParseSettingsReal(text);
+}
+
+} // namespace
+
+double ParseSettingsReal(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    // from_chars takes no sign of its own here and no leading white space; it
+    // would take "inf", "nan" and hex digits, which are not numbers here.
+    if (i >= text.size() || !((text[i] >= '0' && text[i] <= '9') || text[i] == '.')) return 0.0;
+    double value = 0.0;
+    auto [end, ec] =
+        std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
+    if (ec == std::errc::result_out_of_range) {
+        // Underflow reads as 0; overflow is no finite number.
+        return 0.0;
+    }
+    if (ec != std::errc() || !std::isfinite(value)) return 0.0;
+    return negative ? -value : value;
+}
+
+std::string FormatFixed(double value) {
+    char buf[400];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 6);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0.000000");
+}
+
+std::string FormatGeneral(double value) {
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::general, 6);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+void LoadSettings(CubeSettings& s) {
+    for (auto& name : s.imageName)
+        name.clear();
+    s.transparency = 0;
+    s.screenDepth = GetScreenCaps().depth;
+    for (int i = 0; i < 6; ++i)
+        s.imageName[i] = GetProfileString("Cube", imageKeys[i], "");
+    s.fixedFace = GetProfileInt("Cube", "FixedFace", 0);
+    s.noDeepOptions = GetProfileInt("General", "Win31UseDeep", 0) == 0 ? 1 : 0;
+    s.failedImages = 0;
+    for (int i = 0; i < 6; ++i) {
+        s.faceImage[i] = nullptr;
+        if (s.imageName[i].empty()) continue;
+        s.faceImage[i] = LoadFaceImage(s.imageName[i]);
+        if (!s.faceImage[i]) ++s.failedImages;
+    }
+    s.cubeNumber = GetProfileInt("Cube", "Number", 0);
+    s.transparency = GetProfileInt("General", "Transparency", 0);
+    s.cubeSize = ProfileReal("Cube", "Size", "1.25");
+    s.cubeSpeed = ProfileReal("Cube", "Speed", "1.0");
+    s.boxNumber = GetProfileInt("Box", "Number", 6);
+    s.boxSize = ProfileReal("Box", "Size", "0.3");
+    s.boxSpeed = ProfileReal("Box", "Speed", "1.0");
+    s.boxSpacing = ProfileReal("Box", "Spacing", "0.5");
+}
+
+bool SaveSettings(const CubeSettings& s) {
+    // All keys go into one copy of the text and one atomic replace, so a
+    // failure leaves the old profile whole rather than half updated.
+    bool readable = true;
+    auto text = ReadProfileFile(ProfilePath(), &readable);
+    if (!readable) return false;
+    ProfileText p(text ? std::move(*text) : std::string());
+    bool ok = true;
+    for (int i = 0; i < 6; ++i)
+        ok = p.Set("Cube", imageKeys[i], s.imageName[i]) && ok;
+    ok = p.Set("General", "Transparency", std::to_string(s.transparency)) && ok;
+    ok = p.Set("Cube", "Number", std::to_string(s.cubeNumber)) && ok;
+    ok = p.Set("Cube", "Size", FormatFixed(s.cubeSize)) && ok;
+    ok = p.Set("Cube", "Speed", FormatFixed(s.cubeSpeed)) && ok;
+    ok = p.Set("Box", "Number", std::to_string(s.boxNumber)) && ok;
+    ok = p.Set("Box", "Size", FormatFixed(s.boxSize)) && ok;
+    ok = p.Set("Box", "Speed", FormatFixed(s.boxSpeed)) && ok;
+    ok = p.Set("Box", "Spacing", FormatFixed(s.boxSpacing)) && ok;
+    // A name that cannot be stored (a line break in it) fails the save
+    // before anything reaches the disk.
+    return ok && ReplaceProfileFile(ProfilePath(), p.Text());
+}
+
+void ParseSettingsText(const SettingsText& t, CubeSettings& s) {
+    s.cubeNumber = Clamp(ParseCount(t.cubeNumber), 1, 16);
+    s.cubeSize = Clamp(ParseReal(t.cubeSize), 0.5, 6.0);
+    s.cubeSpeed = Clamp(ParseReal(t.cubeSpeed), -10.0, 10.0);
+    s.boxNumber = Clamp(ParseCount(t.boxNumber), 0, 256);
+    s.boxSize = Clamp(ParseReal(t.boxSize), 0.1, 6.0);
+    s.boxSpeed = Clamp(ParseReal(t.boxSpeed), -10.0, 10.0);
+    s.boxSpacing = Clamp(ParseReal(t.boxSpacing), 0.0, 1000.0);
+}
+
+SettingsText FormatSettingsText(const CubeSettings& s) {
+    // "%u" of the signed counts: what the unsigned reading of the bits gives.
+    return {std::to_string(uint32_t(s.cubeNumber)),
+            FormatGeneral(s.cubeSize),
+            FormatGeneral(s.cubeSpeed),
+            std::to_string(uint32_t(s.boxNumber)),
+            FormatGeneral(s.boxSize),
+            FormatGeneral(s.boxSpeed),
+            FormatGeneral(s.boxSpacing)};
+}
+
+FaceImage* LoadFaceImage(const std::string& name) {
+    (void)name;
+    return nullptr; // no face-image module yet: no name opens (images/ wires OpenBitmapImage, OpenVideoImage)
+}

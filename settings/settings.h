@@ -1,0 +1,54 @@
+// The settings record and its trips to and from the profile and the
+// configuration dialog's edit texts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class FaceImage; // images/faceimage.h
+
+struct CubeSettings {
+    std::string imageName[6];     // "Cube" "Image1".."Image6"
+    FaceImage* faceImage[6] = {}; // opened from imageName, one reference each; null = logo
+    int32_t failedImages = 0;     // non-empty names that failed to open
+    int32_t cubeNumber = 0;       // 0: never configured
+    double cubeSize = 1.25;
+    double cubeSpeed = 1.0;
+    int32_t boxNumber = 6;
+    double boxSize = 0.3;
+    double boxSpeed = 1.0;
+    double boxSpacing = 0.5;
+    int32_t transparency = 0;
+    int32_t fixedFace = 0;     // read only: never written back
+    int32_t noDeepOptions = 1; // 1 when "General" "Win31UseDeep" is 0
+    int32_t screenDepth = 32;  // planes x bits per pixel of the screen
+};
+
+// The edit texts of the dialog's seven numeric fields.
+struct SettingsText {
+    std::string cubeNumber, cubeSize, cubeSpeed, boxNumber, boxSize, boxSpeed, boxSpacing;
+};
+
+// Fills the whole record from the profile and opens its face images. Shows
+// nothing; the dialog reports failedImages itself.
+void LoadSettings(CubeSettings& settings);
+// Writes the edited settings in one replace of the profile; false when the
+// profile could not be written (nothing of it is then changed).
+bool SaveSettings(const CubeSettings& settings);
+
+// The texts into the seven numeric fields, each clamped to its range.
+void ParseSettingsText(const SettingsText& text, CubeSettings& settings);
+SettingsText FormatSettingsText(const CubeSettings& settings);
+
+// The face image for a file name (shared when already open), or null.
+FaceImage* LoadFaceImage(const std::string& name);
+
+// The text-to-double rule of the profile and the edit fields: leading white
+// space, optional sign, digits with an optional fraction and exponent,
+// stopping at the first other character; no digits (or no finite number)
+// gives 0. Independent of the C locale.
+double ParseSettingsReal(std::string_view text);
+// "%f" and "%g" in the C locale, whatever locale the desktop set.
+std::string FormatFixed(double value);
+std::string FormatGeneral(double value);
