@@ -7,13 +7,13 @@
 
 #include <cstdint>
 
-class PlatformWindow; // platform/: our stand-in for the Windows window object
+class PlatformWindow;  // platform/: our stand-in for the Windows window object
 class PlumeRegion;     // surface/
 class CCAnimationView; // scene/
 struct Rect;           // scene/
 
 class CCAnimation {
-public:
+  public:
     virtual ~CCAnimation() = default;
 
     // Each returns the window that becomes the main window, or null.
@@ -36,10 +36,11 @@ class CubeConfigDialog; // config/ (its plain logic part)
 // installs one (windows/ and config/ implement it); without a host no mode
 // can open a window and each of these answers null.
 class AnimationHost {
-public:
+  public:
     virtual ~AnimationHost() = default;
     // A full-screen saver window owned by the foreground window.
-    virtual PlatformWindow* CreateSaverWindow(CCAnimation* animation, int transparency, int mouseTolerance) = 0;
+    virtual PlatformWindow* CreateSaverWindow(CCAnimation* animation, int transparency,
+                                              int mouseTolerance) = 0;
     // An animation window filling the client area of a foreign window.
     virtual PlatformWindow* CreatePreviewWindow(CCAnimation* animation, int transparency,
                                                 uint64_t parentHandle) = 0;

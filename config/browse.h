@@ -1,0 +1,29 @@
+// The Browse button's rules: where the file chooser opens, what it offers
+// and what it remembers. Paths use "/" as the separator.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// path up to and including its last "/", or "" when it has none.
+std::string DirectoryOf(const std::string& path);
+
+struct BrowseStart {
+    std::string directory;
+    std::string fileName;
+};
+// The chooser opens in the last directory chosen from, with the whole current
+// path as file name, when that differs from the current path's directory;
+// otherwise in the current path's directory with its file name.
+BrowseStart ChooseBrowseStart(const std::string& imagePath, const std::string& lastBrowseDir);
+
+// Strings 105 and (only with video available) 106, then the closing "|".
+std::string BrowseFilterText(bool videoAvailable);
+
+struct FileFilter {
+    std::string name;                  // as the user sees it
+    std::vector<std::string> patterns; // "*.bmp"
+};
+// "name|patterns|name|patterns||" into its pairs; patterns are split at ";"
+// and trimmed. A trailing name without patterns is dropped.
+std::vector<FileFilter> ParseFilterText(const std::string& text);

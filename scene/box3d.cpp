@@ -1,0 +1,93 @@
+// The small boxes: placement from the local time alone, integer facing test,
+// flat colour lit by the scene's one light.
+#include "scene/box3d.h"
+
+#include "surface/plumeregion.h"
+
+#include <cmath>
+
+namespace {
+
+struct FaceDef {
+    uint8_t vertex[4];
+    uint8_t colour[4];
+};
+// Drawing order; each vertex order turns the outward normal toward the viewer.
+constexpr FaceDef kFaces[6] = {
+    {{2, 6, 4, 0}, {255, 0, 0, 128}},   // -x
+    {{3, 2, 0, 1}, {0, 255, 0, 128}},   // -z
+    {{1, 0, 4, 5}, {0, 0, 255, 128}},   // -y
+    {{5, 4, 6, 7}, {255, 0, 255, 128}}, // +z
+    {{7, 6, 2, 3}, {255, 255, 0, 128}}, // +y
+    {{1, 5, 7, 3}, {0, 255, 255, 128}}, // +x
+};
+
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0};
+}
+
+} // namespace
+
+Box3d::Box3d(double sx, double sy, double sz, double speed_, double phase_) : speed(speed_), phase(phase_) {
+    for (int i = 0; i < 8; ++i)
+        vertices[i] = {(i & 1 ? 0.5 : -0.5) * sx, (i & 2 ? 0.5 : -0.5) * sy, (i & 4 ? 0.5 : -0.5) * sz, 1.0};
+    for (int f = 0; f < 6; ++f) {
+        Face& face = faces[f];
+        for (int k = 0; k < 4; ++k) {
+            face.vertex[k] = kFaces[f].vertex[k];
+            face.colour[k] = kFaces[f].colour[k];
+        }
+        const Vector4& a = vertices[face.vertex[0]];
+        const Vector4& b = vertices[face.vertex[1]];
+        const Vector4& c = vertices[face.vertex[2]];
+        face.normal = Cross(Sub(c, a), Sub(b, a));
+        face.normal.Normalize();
+    }
+    light = Vector4(1.0, -1.0, 2.0);
+    light.Normalize();
+}
+
+void Box3d::Animate(double time_, const Matrix4& view, const Matrix4& projection) {
+    ThreeDObject::Animate(time_, view, projection);
+    time = time_ * speed + phase;
+    const double a = time * kDegToRad;
+    model.SetIdentity()
+        .TranslateX(-4.0 * std::sin(56.0 * a))
+        .TranslateY(-3.0 * std::sin(39.0 * a))
+        .TranslateZ(8.0 * std::sin(45.0 * a))
+        .RotateX(360.0 * std::sin(26.0 * a))
+        .RotateY(360.0 * std::cos(31.0 * a))
+        .RotateZ(360.0 * std::sin(43.0 * a));
+    Project(view, projection);
+}
+
+void Box3d::Project(const Matrix4& view, const Matrix4& projection) {
+    depth = ProjectVertices(view, projection, model, vertices, projected);
+}
+
+const Rect* Box3d::Draw(PlumeRegion* surface) {
+    BeginDrawnRect();
+    for (const Face& face : faces) {
+        const ProjectedVertex* p[4];
+        bool visible = true;
+        for (int k = 0; k < 4; ++k) {
+            p[k] = &projected[face.vertex[k]];
+            visible = visible && p[k]->visible;
+        }
+        if (visible && FacesViewer(*p[0], *p[1], *p[2])) DrawFace(surface, face);
+    }
+    return EndDrawnRect();
+}
+
+void Box3d::DrawFace(PlumeRegion* surface, const Face& face) {
+    Vector4 n = model * face.normal;
+    n.Normalize();
+    const double d = -Dot(n, light);
+    // May reach 1.15; the surface clamps it, so a face toward the light is full colour.
+    const double brightness = d > 0.0 ? 0.35 + 0.8 * d : 0.35;
+    surface->SetColour(face.colour[0], face.colour[1], face.colour[2], face.colour[3], brightness,
+                       kTransparency);
+    const ProjectedVertex* v = projected;
+    surface->FillQuad({v[face.vertex[0]].x, v[face.vertex[0]].y}, {v[face.vertex[1]].x, v[face.vertex[1]].y},
+                      {v[face.vertex[2]].x, v[face.vertex[2]].y}, {v[face.vertex[3]].x, v[face.vertex[3]].y});
+}

@@ -1,0 +1,39 @@
+// Box3d: a small flat-shaded box of six fixed colours, one car of the train
+// that chases along the scene's looping path.
+#pragma once
+
+#include "scene/threedobject.h"
+#include "scene/view.h"
+
+#include <cstdint>
+
+class Box3d : public ThreeDObject {
+  public:
+    Box3d() : Box3d(1.0, 1.0, 1.0, 1.0, 0.0) {}
+    Box3d(double sx, double sy, double sz, double speed, double phase);
+
+    void Animate(double time, const Matrix4& view, const Matrix4& projection) override;
+    const Rect* Draw(PlumeRegion* surface) override;
+    virtual void Project(const Matrix4& view, const Matrix4& projection);
+
+    struct Face {
+        int32_t corners = 4;
+        uint8_t vertex[4];
+        uint8_t colour[4]; // red, green, blue, alpha
+        Vector4 normal;    // outward, object space
+    };
+
+    // 0x4004: transparency type 4 (blend) with amount 64, where the surface
+    // draws see-through.
+    static constexpr int32_t kTransparency = 0x4004;
+
+    Vector4 light;
+    ProjectedVertex projected[8];
+    Vector4 vertices[8];
+    Face faces[6];
+    double speed;
+    double phase;
+
+  private:
+    void DrawFace(PlumeRegion* surface, const Face& face);
+};

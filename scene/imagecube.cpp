@@ -1,0 +1,187 @@
+// The picture cubes: orbit and tumble from the local time, integer facing
+// test, lit picture faces, letterboxing and the face-0 logo timer.
+#include "scene/imagecube.h"
+
+#include "images/faceimage.h"
+#include "scene/frameclock.h"
+#include "scene/scenerandom.h"
+#include "surface/plumeregion.h"
+
+#include <cmath>
+
+namespace {
+
+// Vertex orders: the first three give the outward normal, P0->P1 the picture's
+// width and P0->P3 its height.
+constexpr uint8_t kFaceVertices[6][4] = {
+    {3, 1, 5, 7}, // +x: Image1, alternating with the logo
+    {2, 0, 1, 3}, // -z
+    {0, 4, 5, 1}, // -y
+    {4, 6, 7, 5}, // +z
+    {6, 2, 3, 7}, // +y
+    {0, 2, 6, 4}, // -x
+};
+
+// Pictures within 10 % of square are stretched over the whole face.
+constexpr double kSquareTolerance = 0.1;
+// Pixels per metre assumed when a picture records none (96 dpi).
+constexpr int32_t kDefaultResolution = 3780;
+// The letterboxed picture runs 1 % past the face edges it spans, so the face
+// outline, not the picture's edge, makes the border there.
+constexpr double kOverhang = 0.01;
+
+Vector4 Sub(const Vector4& a, const Vector4& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0};
+}
+
+struct Pt {
+    double x, y;
+};
+Pt operator+(Pt a, Pt b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Pt operator-(Pt a, Pt b) {
+    return {a.x - b.x, a.y - b.y};
+}
+Pt operator*(Pt a, double k) {
+    return {a.x * k, a.y * k};
+}
+Pt Mid(Pt a, Pt b) {
+    return {(a.x + b.x) / 2.0, (a.y + b.y) / 2.0};
+}
+
+int32_t Trunc32(double v) {
+    if (!(v == v)) return 0;
+    v = std::fmax(-9.2e18, std::fmin(9.2e18, v));
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(v)));
+}
+PlumePoint ToPoint(Pt p) {
+    return {Trunc32(p.x), Trunc32(p.y)};
+}
+
+} // namespace
+
+ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const* faceImages)
+    : speed(speed_), phase(phase_) {
+    logoUntil = FrameClock + 1000u * static_cast<uint32_t>(SceneRandom() & 15);
+    const double h = size / 2.0;
+    for (int i = 0; i < 8; ++i)
+        vertices[i] = {i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h, 1.0};
+    for (int f = 0; f < 6; ++f) {
+        Face& face = faces[f];
+        for (int k = 0; k < 4; ++k)
+            face.vertex[k] = kFaceVertices[f][k];
+        const Vector4& a = vertices[face.vertex[0]];
+        const Vector4& b = vertices[face.vertex[1]];
+        const Vector4& c = vertices[face.vertex[2]];
+        face.normal = Cross(Sub(c, a), Sub(b, a));
+        face.normal.Normalize();
+        face.image = faceImages ? faceImages[f] : nullptr;
+    }
+    light = Vector4(1.0, -1.0, 2.0);
+    light.Normalize();
+}
+
+void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projection) {
+    ThreeDObject::Animate(time_, view, projection);
+    time = time_ * speed + phase;
+    const double a = time * kDegToRad;
+    const double s = 60.0 * a;
+    // The orbit turns with the scene time itself, so all cubes turn together.
+    model.SetIdentity()
+        .RotateZ(49.0 * time_)
+        .RotateX(5.0)
+        .TranslateX(3.0 * std::sin(s))
+        .TranslateY(0.5 * std::sin(180.0 * a))
+        .TranslateZ(8.0 * std::cos(s))
+        .RotateX(360.0 * std::sin(13.0 * a))
+        .RotateY(360.0 * std::cos(15.0 * a))
+        .RotateZ(360.0 * std::sin(19.0 * a));
+    Project(view, projection);
+}
+
+void ImageCube::Project(const Matrix4& view, const Matrix4& projection) {
+    depth = ProjectVertices(view, projection, model, vertices, projected);
+}
+
+const Rect* ImageCube::Draw(PlumeRegion* surface) {
+    BeginDrawnRect();
+    for (int k = 0; k < 6; ++k) {
+        const Face& face = faces[k];
+        const ProjectedVertex* p[4];
+        bool visible = true;
+        for (int i = 0; i < 4; ++i) {
+            p[i] = &projected[face.vertex[i]];
+            visible = visible && p[i]->visible;
+        }
+        if (!visible) continue;
+        if (FacesViewer(*p[0], *p[1], *p[2]))
+            DrawFace(surface, k);
+        else if (k == 0 && logoUntil < FrameClock)
+            SwitchLogo(); // never seen happening: the face is turned away
+    }
+    return EndDrawnRect();
+}
+
+void ImageCube::SwitchLogo() {
+    if (showLogo == 1) {
+        showLogo = 0;
+        logoUntil = FrameClock + 15000u + 1000u * static_cast<uint32_t>(SceneRandom() % 16);
+    } else {
+        showLogo = 1;
+        logoUntil = FrameClock + 3000u + 1000u * static_cast<uint32_t>(SceneRandom() % 6);
+    }
+}
+
+ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, const PlumePoint (&p)[4]) {
+    const double xres = image->biXPelsPerMeter ? image->biXPelsPerMeter : kDefaultResolution;
+    const double yres = image->biYPelsPerMeter ? image->biYPelsPerMeter : kDefaultResolution;
+    const double width = image->biWidth / xres;
+    const double height = std::fabs(static_cast<double>(image->biHeight)) / yres;
+    const double aspect = width / height;
+    if (std::fabs(aspect - 1.0) <= kSquareTolerance) return {{p[0], p[1], p[3], p[2]}, 0};
+
+    const Pt P0{double(p[0].x), double(p[0].y)}, P1{double(p[1].x), double(p[1].y)},
+        P2{double(p[2].x), double(p[2].y)}, P3{double(p[3].x), double(p[3].y)};
+    Pt c0, c1, c2, c3;
+    if (height <= width) {
+        // Wide: both height edges shrink to 1/aspect about their midpoints.
+        const double k = 0.5 / aspect;
+        const Pt m = Mid(P0, P3), n = Mid(P1, P2);
+        const Pt q0 = m + (P0 - P3) * k, q3 = m + (P3 - P0) * k;
+        const Pt q1 = n + (P1 - P2) * k, q2 = n + (P2 - P1) * k;
+        c0 = q0 - (q1 - q0) * kOverhang;
+        c1 = q1 + (q1 - q0) * kOverhang;
+        c3 = q3 - (q2 - q3) * kOverhang;
+        c2 = q2 + (q2 - q3) * kOverhang;
+    } else {
+        // Tall: both width edges shrink to aspect about their midpoints.
+        const double k = 0.5 * aspect;
+        const Pt m = Mid(P0, P1), n = Mid(P3, P2);
+        const Pt q0 = m + (P0 - P1) * k, q1 = m + (P1 - P0) * k;
+        const Pt q3 = n + (P3 - P2) * k, q2 = n + (P2 - P3) * k;
+        c0 = q0 - (q3 - q0) * kOverhang;
+        c3 = q3 + (q3 - q0) * kOverhang;
+        c1 = q1 - (q2 - q1) * kOverhang;
+        c2 = q2 + (q2 - q1) * kOverhang;
+    }
+    return {{ToPoint(c0), ToPoint(c1), ToPoint(c3), ToPoint(c2)}, 1};
+}
+
+void ImageCube::DrawFace(PlumeRegion* surface, int k) {
+    const Face& face = faces[k];
+    const BITMAPINFOHEADER* image = (k == 0 && showLogo == 1) ? GetDefaultDib() : GetImageDib(face.image);
+    if (!image) return; // no logo either: nothing to show
+    Vector4 n = model * face.normal;
+    n.Normalize();
+    const double d = -Dot(n, light);
+    const double brightness = d > 0.0 ? 0.35 + 0.65 * d : 0.35;
+
+    PlumePoint p[4];
+    for (int i = 0; i < 4; ++i)
+        p[i] = {projected[face.vertex[i]].x, projected[face.vertex[i]].y};
+    const ImagePlacement place = PlaceImage(image, p);
+    surface->SetBitmapFill(image, place.corner[0], place.corner[1], place.corner[2], place.corner[3],
+                           brightness, place.fillMode, kTransparency, 0);
+    surface->FillQuad(p[0], p[1], p[2], p[3]);
+}
