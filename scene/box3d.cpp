@@ -2,6 +2,7 @@
 // flat colour lit by the scene's one light.
 #include "scene/box3d.h"
 
+#include "scene/solid.h"
 #include "surface/plumeregion.h"
 
 #include <cmath>
@@ -22,10 +23,6 @@ constexpr FaceDef kFaces[6] = {
     {{1, 5, 7, 3}, {0, 255, 255, 128}}, // +x
 };
 
-Vector4 Sub(const Vector4& a, const Vector4& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0};
-}
-
 } // namespace
 
 Box3d::Box3d(double sx, double sy, double sz, double speed_, double phase_) : speed(speed_), phase(phase_) {
@@ -37,14 +34,9 @@ Box3d::Box3d(double sx, double sy, double sz, double speed_, double phase_) : sp
             face.vertex[k] = kFaces[f].vertex[k];
             face.colour[k] = kFaces[f].colour[k];
         }
-        const Vector4& a = vertices[face.vertex[0]];
-        const Vector4& b = vertices[face.vertex[1]];
-        const Vector4& c = vertices[face.vertex[2]];
-        face.normal = Cross(Sub(c, a), Sub(b, a));
-        face.normal.Normalize();
+        face.normal = FaceNormal(vertices, face.vertex);
     }
-    light = Vector4(1.0, -1.0, 2.0);
-    light.Normalize();
+    light = SceneLight();
 }
 
 void Box3d::Animate(double time_, const Matrix4& view, const Matrix4& projection) {
@@ -68,26 +60,17 @@ void Box3d::Project(const Matrix4& view, const Matrix4& projection) {
 const Rect* Box3d::Draw(PlumeRegion* surface) {
     BeginDrawnRect();
     for (const Face& face : faces) {
-        const ProjectedVertex* p[4];
-        bool visible = true;
-        for (int k = 0; k < 4; ++k) {
-            p[k] = &projected[face.vertex[k]];
-            visible = visible && p[k]->visible;
-        }
-        if (visible && FacesViewer(*p[0], *p[1], *p[2])) DrawFace(surface, face);
+        PlumePoint p[4];
+        if (FaceCorners(projected, face.vertex, p) && FacesViewer(p[0], p[1], p[2]))
+            DrawFace(surface, face, p);
     }
     return EndDrawnRect();
 }
 
-void Box3d::DrawFace(PlumeRegion* surface, const Face& face) {
-    Vector4 n = model * face.normal;
-    n.Normalize();
-    const double d = -Dot(n, light);
+void Box3d::DrawFace(PlumeRegion* surface, const Face& face, const PlumePoint (&p)[4]) {
     // May reach 1.15; the surface clamps it, so a face toward the light is full colour.
-    const double brightness = d > 0.0 ? 0.35 + 0.8 * d : 0.35;
+    const double brightness = FaceBrightness(model, face.normal, light, 0.8);
     surface->SetColour(face.colour[0], face.colour[1], face.colour[2], face.colour[3], brightness,
                        kTransparency);
-    const ProjectedVertex* v = projected;
-    surface->FillQuad({v[face.vertex[0]].x, v[face.vertex[0]].y}, {v[face.vertex[1]].x, v[face.vertex[1]].y},
-                      {v[face.vertex[2]].x, v[face.vertex[2]].y}, {v[face.vertex[3]].x, v[face.vertex[3]].y});
+    surface->FillQuad(p[0], p[1], p[2], p[3]);
 }

@@ -2,6 +2,7 @@
 // that chases along the scene's looping path.
 #pragma once
 
+#include "render/plume.h"
 #include "scene/threedobject.h"
 #include "scene/view.h"
 
@@ -35,5 +36,5 @@ class Box3d : public ThreeDObject {
     double phase;
 
   private:
-    void DrawFace(PlumeRegion* surface, const Face& face);
+    void DrawFace(PlumeRegion* surface, const Face& face, const PlumePoint (&p)[4]);
 };

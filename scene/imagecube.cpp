@@ -5,6 +5,7 @@
 #include "images/faceimage.h"
 #include "scene/frameclock.h"
 #include "scene/scenerandom.h"
+#include "scene/solid.h"
 #include "surface/plumeregion.h"
 
 #include <cmath>
@@ -29,10 +30,6 @@ constexpr int32_t kDefaultResolution = 3780;
 // The letterboxed picture runs 1 % past the face edges it spans, so the face
 // outline, not the picture's edge, makes the border there.
 constexpr double kOverhang = 0.01;
-
-Vector4 Sub(const Vector4& a, const Vector4& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z, 0.0};
-}
 
 struct Pt {
     double x, y;
@@ -71,15 +68,10 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
         Face& face = faces[f];
         for (int k = 0; k < 4; ++k)
             face.vertex[k] = kFaceVertices[f][k];
-        const Vector4& a = vertices[face.vertex[0]];
-        const Vector4& b = vertices[face.vertex[1]];
-        const Vector4& c = vertices[face.vertex[2]];
-        face.normal = Cross(Sub(c, a), Sub(b, a));
-        face.normal.Normalize();
+        face.normal = FaceNormal(vertices, face.vertex);
         face.image = faceImages ? faceImages[f] : nullptr;
     }
-    light = Vector4(1.0, -1.0, 2.0);
-    light.Normalize();
+    light = SceneLight();
 }
 
 void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projection) {
@@ -107,16 +99,10 @@ void ImageCube::Project(const Matrix4& view, const Matrix4& projection) {
 const Rect* ImageCube::Draw(PlumeRegion* surface) {
     BeginDrawnRect();
     for (int k = 0; k < 6; ++k) {
-        const Face& face = faces[k];
-        const ProjectedVertex* p[4];
-        bool visible = true;
-        for (int i = 0; i < 4; ++i) {
-            p[i] = &projected[face.vertex[i]];
-            visible = visible && p[i]->visible;
-        }
-        if (!visible) continue;
-        if (FacesViewer(*p[0], *p[1], *p[2]))
-            DrawFace(surface, k);
+        PlumePoint p[4];
+        if (!FaceCorners(projected, faces[k].vertex, p)) continue;
+        if (FacesViewer(p[0], p[1], p[2]))
+            DrawFace(surface, k, p);
         else if (k == 0 && logoUntil < FrameClock)
             SwitchLogo(); // never seen happening: the face is turned away
     }
@@ -168,18 +154,11 @@ ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, c
     return {{ToPoint(c0), ToPoint(c1), ToPoint(c3), ToPoint(c2)}, 1};
 }
 
-void ImageCube::DrawFace(PlumeRegion* surface, int k) {
+void ImageCube::DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]) {
     const Face& face = faces[k];
     const BITMAPINFOHEADER* image = (k == 0 && showLogo == 1) ? GetDefaultDib() : GetImageDib(face.image);
     if (!image) return; // no logo either: nothing to show
-    Vector4 n = model * face.normal;
-    n.Normalize();
-    const double d = -Dot(n, light);
-    const double brightness = d > 0.0 ? 0.35 + 0.65 * d : 0.35;
-
-    PlumePoint p[4];
-    for (int i = 0; i < 4; ++i)
-        p[i] = {projected[face.vertex[i]].x, projected[face.vertex[i]].y};
+    const double brightness = FaceBrightness(model, face.normal, light, 0.65);
     const ImagePlacement place = PlaceImage(image, p);
     surface->SetBitmapFill(image, place.corner[0], place.corner[1], place.corner[2], place.corner[3],
                            brightness, place.fillMode, kTransparency, 0);

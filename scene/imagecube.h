@@ -50,6 +50,6 @@ class ImageCube : public ThreeDObject {
     double phase;
 
   private:
-    void DrawFace(PlumeRegion* surface, int k);
+    void DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]);
     void SwitchLogo();
 };

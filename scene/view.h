@@ -36,11 +36,3 @@ struct ProjectedVertex {
 // at or behind the eye is marked invisible and keeps its old position.
 double ProjectVertices(const Matrix4& view, const Matrix4& projection, const Matrix4& model,
                        const Vector4 (&vertices)[8], ProjectedVertex (&out)[8]);
-
-// The facing test on three projected corners in exact 64-bit products:
-// true when p0, p1, p2 turn toward the viewer (edge-on is not).
-inline bool FacesViewer(const ProjectedVertex& p0, const ProjectedVertex& p1, const ProjectedVertex& p2) {
-    const int64_t a = int64_t{p0.x - p1.x} * int64_t{p2.y - p1.y};
-    const int64_t b = int64_t{p2.x - p1.x} * int64_t{p0.y - p1.y};
-    return a < b;
-}

@@ -1,0 +1,31 @@
+// What the cubes and boxes share about their faces: outward normals from the
+// vertex order, corners on the screen, the integer facing test, and the
+// shading by the scene's one fixed light.
+#pragma once
+
+#include "render/plume.h"
+#include "scene/matrix.h"
+#include "scene/view.h"
+
+#include <cstdint>
+
+// Normalize(Cross(c - a, b - a)) of the face's first three vertices: with the
+// scene's vertex orders it points out of the solid.
+Vector4 FaceNormal(const Vector4 (&vertices)[8], const uint8_t (&vertex)[4]);
+
+// (1, -1, 2) normalised: the world direction the light travels.
+Vector4 SceneLight();
+
+// The face's projected corners; false when one lies at or behind the eye.
+bool FaceCorners(const ProjectedVertex (&projected)[8], const uint8_t (&vertex)[4], PlumePoint (&out)[4]);
+
+// The facing test in exact 64-bit products: true when p0, p1, p2 turn toward
+// the viewer; an edge-on face does not.
+inline bool FacesViewer(const PlumePoint& p0, const PlumePoint& p1, const PlumePoint& p2) {
+    const int64_t a = int64_t{p0.x - p1.x} * int64_t{p2.y - p1.y};
+    const int64_t b = int64_t{p2.x - p1.x} * int64_t{p0.y - p1.y};
+    return a < b;
+}
+
+// 0.35 ambient plus gain times the light falling on the rotated normal.
+double FaceBrightness(const Matrix4& model, const Vector4& normal, const Vector4& light, double gain);
