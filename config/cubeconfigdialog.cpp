@@ -1,7 +1,37 @@
-// Construction loads the settings; destruction gives the images back.
+// The configuration dialog's logic: settings in and out of the controls,
+// face pictures, Browse, the test run, OK and Cancel, and the benchmark's
+// buttons and result.
 #include "config/cubeconfigdialog.h"
 
+#include "app/messages.h"
+#include "config/browse.h"
+#include "config/dialogtemplate.h"
+#include "config/resourceformat.h"
+#include "config/speedresult.h"
 #include "images/faceimage.h"
+#include "resources/strings.h"
+#include "scene/cubeanimation.h"
+#include "settings/profile.h"
+
+#include <cmath>
+
+namespace {
+
+// The seven numeric edits and where their texts live in the record.
+struct NumericField {
+    int32_t id;
+    std::string SettingsText::*text;
+};
+constexpr NumericField kNumericFields[] = {
+    {IDC_CUBE_NUMBER, &SettingsText::cubeNumber}, {IDC_CUBE_SPEED, &SettingsText::cubeSpeed},
+    {IDC_CUBE_SIZE, &SettingsText::cubeSize},     {IDC_BOX_NUMBER, &SettingsText::boxNumber},
+    {IDC_BOX_SPEED, &SettingsText::boxSpeed},     {IDC_BOX_SIZE, &SettingsText::boxSize},
+    {IDC_BOX_SPACING, &SettingsText::boxSpacing},
+};
+
+constexpr int32_t kTestRunTolerance = 64; // pixels of mouse travel the test run allows
+
+} // namespace
 
 CubeConfigDialog::CubeConfigDialog(CubeAnimation* animation_, PlatformWindow* parent)
     : animation(animation_), parentWindow(parent) {
@@ -17,4 +47,225 @@ void CubeConfigDialog::ReleaseFaceImages() {
         ReleaseImage(image);
         image = nullptr;
     }
+}
+
+void CubeConfigDialog::UpdateSettings(bool fromControls) {
+    if (!view) return;
+    if (fromControls) {
+        for (const NumericField& f : kNumericFields)
+            text.*f.text = view->GetText(f.id);
+        imagePath = view->GetText(IDC_IMAGE_PATH);
+        settings.transparency = view->GetCheck(IDC_TRANSPARENCY) ? 1 : 0;
+        ParseSettingsText(text, settings);
+        return;
+    }
+    text = FormatSettingsText(settings);
+    // Setting a text makes the edit report a change; those reports are the
+    // transfer's own and must not re-parse the half-filled controls.
+    transferring = true;
+    for (const NumericField& f : kNumericFields)
+        view->SetText(f.id, text.*f.text);
+    view->SetText(IDC_IMAGE_PATH, imagePath);
+    view->SetCheck(IDC_TRANSPARENCY, settings.transparency != 0);
+    transferring = false;
+}
+
+void CubeConfigDialog::UpdateTransparencyBox() {
+    view->EnableControl(IDC_TRANSPARENCY, settings.screenDepth > 8 && settings.noDeepOptions == 0);
+}
+
+bool CubeConfigDialog::OnInitDialog() {
+    if (!view) return false;
+    view->SetTitle(VersionTitle());
+    for (int32_t id : {IDC_FACE1, IDC_FACE3, IDC_FACE4, IDC_FACE5, IDC_FACE6})
+        view->SetCheck(id, id == IDC_FACE1);
+    currentFace = settings.fixedFace ? 1 : 0;
+    imagePath = settings.imageName[currentFace];
+    UpdateSettings(false);
+    lastBrowseDir.clear();
+    if (settings.fixedFace) view->ShowControl(IDC_FACE6, false);
+    UpdateTransparencyBox();
+    view->CreatePreview(settings.transparency);
+    if (settings.failedImages > 0) {
+        SetPendingMessage(IDS_BITMAPS_FAILED);
+        ShowMessage(0);
+        settings.failedImages = 0;
+    }
+    return true;
+}
+
+void CubeConfigDialog::OnFaceButton(int face) {
+    const int index = face - 1 + (settings.fixedFace ? 1 : 0);
+    // With a fixed first face "Face 6" is hidden; were it reached anyway it
+    // would name a seventh entry.
+    if (face < 1 || index > 5) return;
+    currentFace = index;
+    imagePath = settings.imageName[currentFace];
+    UpdateSettings(false);
+}
+
+void CubeConfigDialog::RebuildScene() {
+    if (animation) animation->BuildScene(nullptr);
+    if (view) view->SetPreviewTransparency(settings.transparency);
+}
+
+void CubeConfigDialog::ReopenCurrentFace() {
+    FaceImage*& face = settings.faceImage[currentFace];
+    ReleaseImage(face);
+    face = nullptr;
+    const std::string& name = settings.imageName[currentFace];
+    if (!name.empty()) face = LoadFaceImage(name);
+    // The cubes borrow the images: the scene must stop pointing at the old
+    // one before the message box's event loop lets a frame be drawn.
+    RebuildScene();
+    if (!name.empty() && !face) ShowMessage(IDS_BITMAP_CORRUPT);
+}
+
+void CubeConfigDialog::OnImagePathKillFocus() {
+    UpdateSettings(true);
+    if (settings.imageName[currentFace] == imagePath) return;
+    settings.imageName[currentFace] = imagePath;
+    ReopenCurrentFace();
+}
+
+void CubeConfigDialog::OnSettingsChanged() {
+    if (transferring) return;
+    UpdateSettings(true);
+    RebuildScene();
+}
+
+void CubeConfigDialog::OnBrowse() {
+    if (!view) return;
+    const BrowseStart start = ChooseBrowseStart(imagePath, lastBrowseDir);
+    const OpenFileRequest request{start.directory, start.fileName,
+                                  BrowseFilterText(view->VideoFacesAvailable()), filterIndex};
+    OpenFileResult result;
+    if (!view->RunOpenFileDialog(request, result)) return;
+    imagePath = result.path;
+    if (imagePath.find('/') != std::string::npos) lastBrowseDir = DirectoryOf(imagePath);
+    filterIndex = result.filterIndex;
+    settings.imageName[currentFace] = imagePath;
+    UpdateSettings(false);
+    ReopenCurrentFace();
+}
+
+void CubeConfigDialog::OnHelp() {
+    if (view) view->ShowHelpContents();
+}
+
+void CubeConfigDialog::OnAbout() {
+    if (view) view->RunAboutBox();
+}
+
+int CubeConfigDialog::OnPreviewClick() {
+    if (animation && !benchmarkRunning) {
+        PlatformWindow* saver = animation->RunSaver(kTestRunTolerance);
+        if (saver && view) view->AdoptTestRun(saver);
+    }
+    return 1;
+}
+
+void CubeConfigDialog::OnShowWindow(bool shown) {
+    if (!view) return;
+    if (parentWindow) view->EnableOwner(!shown);
+    // Never configured: measure the machine and keep what suits it. Only on
+    // showing; a dialog being hidden on its way out starts nothing.
+    if (shown && settings.cubeNumber == 0) {
+        saveAfterBenchmark = 1;
+        view->PostResetClick();
+    }
+}
+
+int CubeConfigDialog::OnDisplayChange() {
+    if (!view) return 1;
+    settings.screenDepth = view->ScreenDepth();
+    UpdateTransparencyBox();
+    view->SendPreviewDisplayChange();
+    return 1;
+}
+
+void CubeConfigDialog::OnDestroy() {
+    if (view) view->DestroyPreview();
+    ReleaseFaceImages();
+    // The cubes borrowed the images just given back; a benchmark or test
+    // run still open must not draw from them.
+    if (animation) animation->BuildScene(nullptr);
+}
+
+bool CubeConfigDialog::Save() {
+    if (SaveSettings(settings)) return true;
+    SetPendingMessageText("The settings could not be saved to\n" + ProfilePath());
+    ShowMessage(0);
+    return false;
+}
+
+void CubeConfigDialog::OnOK() {
+    if (!view) return;
+    // A path typed and confirmed with Enter never lost the focus: take it
+    // as the field leaving, or it would be silently dropped.
+    if (view->GetText(IDC_IMAGE_PATH) != settings.imageName[currentFace]) OnImagePathKillFocus();
+    UpdateSettings(true);
+    // Unwritten settings keep the dialog open, so nothing the user chose
+    // is lost; Cancel still leaves.
+    if (!Save()) return;
+    view->DestroyDialog();
+}
+
+void CubeConfigDialog::OnCancel() {
+    if (view) view->DestroyDialog();
+}
+
+void CubeConfigDialog::OnBenchmark() {
+    benchmarkRunning = 1;
+    if (!animation || !animation->RunBenchmark()) {
+        benchmarkRunning = 0;
+        // The failed start built the test scene; the preview goes back to
+        // the settings' own.
+        RebuildScene();
+    }
+}
+
+void CubeConfigDialog::OnReset() {
+    if (settings.cubeNumber == 0) ShowMessage(IDS_WILL_TEST_SPEED);
+    OnBenchmark();
+    applyBenchmark = benchmarkRunning;
+}
+
+int CubeConfigDialog::OnSpeedResult(uint32_t frames, int32_t milliseconds) {
+    benchmarkRunning = 0;
+    RebuildScene();
+    // No time measured (closed before a second frame) gives no rate: nothing
+    // is reported or applied, and the result is used up.
+    if (milliseconds == 0) {
+        applyBenchmark = 0;
+        saveAfterBenchmark = 0;
+        return 1;
+    }
+    const double fps = FramesPerSecond(frames, milliseconds);
+    if (applyBenchmark == 1) {
+        ApplySpeed(fps);
+        return 1;
+    }
+    SetPendingMessageText(FormatSpeedReport(settings.screenDepth, RoundRate(fps)));
+    ShowMessage(0);
+    return 1;
+}
+
+void CubeConfigDialog::ApplySpeed(double fps) {
+    int32_t width = view ? view->ScreenWidth() : 0, height = view ? view->ScreenHeight() : 0;
+    if (width <= 0 || height <= 0) width = 640, height = 480; // unknown screen: as measured
+    const SpeedOptions chosen = ChooseSpeedOptions(FullScreenRate(fps, width, height));
+    settings.cubeNumber = chosen.cubeNumber;
+    settings.boxNumber = chosen.boxNumber;
+    settings.cubeSize = chosen.cubeSize;
+    settings.transparency = 0;
+    settings.cubeSpeed = 1.0;
+    settings.boxSpeed = 1.0;
+    settings.boxSize = 0.3;
+    settings.boxSpacing = 0.5;
+    applyBenchmark = 0;
+    UpdateSettings(false);
+    RebuildScene();
+    if (saveAfterBenchmark == 1) Save();
+    saveAfterBenchmark = 0;
 }

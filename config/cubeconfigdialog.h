@@ -1,12 +1,16 @@
 // CubeConfigDialog, its plain part: the holder of the settings record in
-// every mode. The animation makes one at its first scene build; constructing
-// it loads the settings and opens the face images. The dialog window that
-// edits it (configure mode) is the desktop layer's.
+// every mode, and in the configure mode the logic of the dialog that edits
+// it. The animation makes one at its first scene build; constructing it
+// loads the settings and opens the face images. The dialog window (Qt) is a
+// ConfigView that forwards every control event to the handlers here, so the
+// whole behaviour can be driven without a display.
 #pragma once
 
+#include "config/configview.h"
 #include "settings/settings.h"
 
 #include <cstdint>
+#include <string>
 
 class CubeAnimation;  // scene/
 class PlatformWindow; // platform/
@@ -22,11 +26,60 @@ class CubeConfigDialog {
     // Drops every face-image reference (the window's destruction does this too).
     void ReleaseFaceImages();
 
+    // The dialog window, while one is open; null detaches it.
+    void AttachView(ConfigView* dialogView) { view = dialogView; }
+
+    // fromControls: the controls into the record (clamped); otherwise the
+    // record into the controls, with change handling off meanwhile.
+    void UpdateSettings(bool fromControls);
+
+    // Handlers. The window calls them for its controls' events.
+    bool OnInitDialog();
+    void OnFaceButton(int face); // 1..6 as the buttons read
+    void OnImagePathKillFocus();
+    void OnSettingsChanged(); // any numeric edit changed, or the check box clicked
+    void OnBrowse();
+    void OnHelp();
+    void OnAbout();
+    int OnPreviewClick();
+    void OnShowWindow(bool shown);
+    int OnDisplayChange();
+    void OnDestroy();
+    void OnOK();
+    void OnCancel();
+    void OnBenchmark();
+    void OnReset();
+    // "PavoSpeed": frames and milliseconds, from the benchmark or a test run.
+    int OnSpeedResult(uint32_t frames, int32_t milliseconds);
+    // The benchmark's rate at 640 x 480 into the options for this screen.
+    void ApplySpeed(double fps);
+
     CubeAnimation* animation;         // not owned; the animation owns this object
     PlatformWindow* parentWindow;     // the owner given at construction, or null
     PlatformWindow* window = nullptr; // the dialog window, while it is open
     CubeSettings settings;
+
+    // The dialog's transient record: the texts its controls hold.
+    SettingsText text;
+    std::string imagePath;
+    int32_t currentFace = 0; // the imageName entry the Image Path field edits
+    std::string lastBrowseDir;
+    uint32_t filterIndex = 0;
+
     // 1 from the Benchmark or Reset button until the result arrives: the
     // animation then builds the two-cube test scene.
     int32_t benchmarkRunning = 0;
+    int32_t applyBenchmark = 0;     // the next result sets the options
+    int32_t saveAfterBenchmark = 0; // ...and is saved (first showing)
+
+  private:
+    // The face image at currentFace reopened from its name, the scene rebuilt.
+    void ReopenCurrentFace();
+    void RebuildScene();
+    // SaveSettings, telling the user when the profile could not be written.
+    bool Save();
+    void UpdateTransparencyBox();
+
+    ConfigView* view = nullptr;
+    bool transferring = false; // values are going to the controls
 };
