@@ -77,7 +77,7 @@ struct SectionSpan {
     bool found = false;
     size_t bodyBegin = 0;   // first line after the header
     size_t bodyEnd = 0;     // end of the section (start of next header or text end)
-    size_t lastContent = 0; // start of the line after the last non-blank line
+    size_t lastContent = 0; // start of the line after the last key line (or the header)
 };
 
 SectionSpan FindSection(const std::string& text, std::string_view section) {
@@ -94,7 +94,9 @@ SectionSpan FindSection(const std::string& text, std::string_view section) {
                 span.found = true;
                 span.bodyBegin = span.lastContent = l.next;
             }
-        } else if (span.found && !Trim(lineText).empty()) {
+        } else if (span.found && KeyOf(lineText)) {
+            // New keys go after the last key: a comment closing the section
+            // usually introduces the next one.
             span.lastContent = l.next;
         }
         pos = l.next;

@@ -1,0 +1,30 @@
+// CubeSaverApp: the process entry of every mode. Start-up checks the logo,
+// starts video support and the render tables, makes the one animation and
+// opens the window the command line asks for; the idle passes drive the
+// frames; exit takes everything down again.
+#pragma once
+
+#include "app/commandline.h"
+#include "platform/application.h"
+
+#include <string>
+#include <vector>
+
+class CubeAnimation;
+
+class CubeSaverApp : public PlatformApplication {
+  public:
+    CubeSaverApp(int& argc, char** argv, std::vector<std::string> arguments);
+    ~CubeSaverApp() override;
+
+    bool InitInstance() override;
+    bool OnIdle(long count) override;
+    int64_t IdleDelay(long count) override;
+    int ExitInstance() override;
+
+    CubeAnimation* animation = nullptr; // owned; null before start-up and after exit
+
+  private:
+    bool OpenMode(const CommandLine& commandLine);
+    std::vector<std::string> arguments;
+};
