@@ -1,0 +1,246 @@
+// The decoder plugin through its eight entry points, on clips made by the
+// ffmpeg command: frame n must be the n-th frame ffmpeg decodes, whatever the
+// order of the requests, and bad files must give null, not a crash or a hang.
+#include "tests/video/videofiles.h"
+
+#include "render/dibtypes.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+using namespace videotest;
+
+namespace {
+
+constexpr int kWidth = 94; // 3 x 94 bytes is no multiple of 4: 24-bit rows carry padding
+constexpr int kHeight = 62;
+constexpr int kRate = 15;
+constexpr int kFrames = 30;
+
+struct Clip {
+    const char* name;
+    const char* options;
+};
+
+// Key frames every 12 (10 for VP9) frames, so the requests below cross them.
+const Clip kClips[] = {
+    {"mjpeg.avi", "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p"},
+    {"h264.mp4", "-c:v libx264 -preset veryfast -bf 3 -g 12 -pix_fmt yuv420p"},
+    {"vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 -pix_fmt yuv420p"},
+};
+
+class PluginTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!HaveFfmpeg() || !Plugin().init) return;
+        dir = new TempDir;
+        for (const Clip& clip : kClips)
+            made[clip.name] = MakeClip(dir->file(clip.name), kWidth, kHeight, kRate, 2.0, clip.options);
+    }
+    static void TearDownTestSuite() {
+        delete dir;
+        dir = nullptr;
+    }
+    void SetUp() override {
+        if (!Plugin().init) GTEST_SKIP() << "plugin not built: " << PluginPath();
+        if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    }
+    static std::string Path(const char* name) { return dir->file(name); }
+
+    static PavoVideoStream* Open(const std::string& file) {
+        PavoVideoStream* stream = reinterpret_cast<PavoVideoStream*>(1); // must be cleared on failure
+        Plugin().streamOpenFromFile(&stream, file.c_str());
+        return stream;
+    }
+
+    static TempDir* dir;
+    static std::map<std::string, bool> made;
+};
+TempDir* PluginTest::dir = nullptr;
+std::map<std::string, bool> PluginTest::made;
+
+TEST_F(PluginTest, ReportsRateScaleLengthAndSize) {
+    for (const Clip& clip : kClips) {
+        SCOPED_TRACE(clip.name);
+        ASSERT_TRUE(made[clip.name]);
+        PavoVideoStream* stream = Open(Path(clip.name));
+        ASSERT_NE(stream, nullptr);
+        PavoVideoInfo info{};
+        ASSERT_EQ(Plugin().streamInfo(stream, &info, sizeof info), 0);
+        EXPECT_EQ(info.fccType, PAVOVIDEO_STREAMTYPE_VIDEO);
+        EXPECT_EQ(double(info.dwRate) / info.dwScale, kRate);
+        // The WebM records no frame count: its length comes from the duration.
+        EXPECT_EQ(info.dwLength, uint32_t(kFrames));
+        EXPECT_EQ(info.width, kWidth);
+        EXPECT_EQ(info.height, kHeight);
+        EXPECT_EQ(Plugin().streamRelease(stream), 0u);
+    }
+}
+
+// Forward one by one, across key frames (11 is the last frame before the
+// second key frame: an MP4 seek for it lands on that key frame), far jumps,
+// the last frame and back to 0.
+const int kRequests[] = {0, 1, 2, 3, 11, 12, 13, 29, 0, 1, 17, 5, 28, 29, 9, 10, 0};
+
+TEST_F(PluginTest, FrameNIsTheNthFrameFfmpegDecodes) {
+    struct Format {
+        const char* ffmpegName;
+        uint16_t bitCount; // 0: the reader's default format
+    };
+    for (const Clip& clip : kClips) {
+        for (Format format : {Format{"bgra", 0}, Format{"bgr24", 24}}) {
+            SCOPED_TRACE(std::string(clip.name) + " " + format.ffmpegName);
+            ASSERT_TRUE(made[clip.name]);
+            const auto reference = FfmpegFrames(Path(clip.name), format.ffmpegName, kWidth, kHeight);
+            ASSERT_EQ(reference.size(), size_t(kFrames));
+            PavoVideoStream* stream = Open(Path(clip.name));
+            ASSERT_NE(stream, nullptr);
+            BITMAPINFOHEADER wanted{};
+            wanted.biBitCount = format.bitCount;
+            PavoVideoFrameReader* reader = Plugin().getFrameOpen(stream, format.bitCount ? &wanted : nullptr);
+            ASSERT_NE(reader, nullptr);
+            for (int n : kRequests) {
+                const BITMAPINFOHEADER* dib = Plugin().getFrame(reader, n);
+                ASSERT_NE(dib, nullptr) << "frame " << n;
+                EXPECT_EQ(dib->biSize, 40u);
+                EXPECT_EQ(dib->biWidth, kWidth);
+                EXPECT_EQ(dib->biHeight, kHeight); // bottom-up
+                EXPECT_EQ(dib->biBitCount, format.bitCount ? format.bitCount : 32);
+                EXPECT_EQ(dib->biSizeImage, uint32_t(((dib->biBitCount * kWidth + 31) / 32) * 4 * kHeight));
+                EXPECT_TRUE(TopDownPixels(dib) == reference[n]) << "frame " << n << " differs from ffmpeg's";
+            }
+            Plugin().getFrameClose(reader);
+            Plugin().streamRelease(stream);
+        }
+    }
+}
+
+TEST_F(PluginTest, BadFilesOpenNothing) {
+    TempDir bad;
+    std::mt19937 random(7);
+    std::string noise(64 * 1024, '\0');
+    for (char& c : noise)
+        c = char(random());
+    ASSERT_TRUE(WriteFile(bad.file("noise.avi"), noise));
+    ASSERT_TRUE(WriteFile(bad.file("empty.mp4"), ""));
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i sine=duration=1 '" + bad.file("sound.wav") + "'"));
+    // Plain MP4 keeps its index at the end: cut, it has none.
+    const std::string mp4 = ReadFile(Path("h264.mp4"));
+    ASSERT_TRUE(WriteFile(bad.file("cut.mp4"), mp4.substr(0, mp4.size() / 2)));
+    const std::string names[] = {"noise.avi", "empty.mp4", "sound.wav", "cut.mp4", "missing.avi", ""};
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(Open(bad.file(name)), nullptr); // "" names the folder itself
+    }
+    PavoVideoStream* stream = reinterpret_cast<PavoVideoStream*>(1);
+    EXPECT_LT(Plugin().streamOpenFromFile(&stream, nullptr), 0);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(Plugin().getFrameOpen(nullptr, nullptr), nullptr);
+    EXPECT_EQ(Plugin().getFrame(nullptr, 0), nullptr);
+    EXPECT_EQ(Plugin().streamRelease(nullptr), 0u);
+}
+
+// Damaged but openable files: every request ends, with a frame of the
+// stream's size or with null, and the frames before the damage are right.
+TEST_F(PluginTest, DamagedFilesPlayWithoutCrashOrHang) {
+    TempDir damaged;
+    ASSERT_TRUE(MakeClip(damaged.file("fast.mp4"), kWidth, kHeight, kRate, 2.0,
+                         "-c:v libx264 -preset veryfast -bf 3 -g 12 -movflags +faststart"));
+    struct Case {
+        std::string name;
+        std::string bytes;
+        int intact; // frames known to be undamaged
+    };
+    std::vector<Case> cases;
+    for (const char* source : {"mjpeg.avi", "fast.mp4", "vp9.webm"}) {
+        const std::string file = std::string(source) == "fast.mp4" ? damaged.file(source) : Path(source);
+        const std::string bytes = ReadFile(file);
+        ASSERT_FALSE(bytes.empty());
+        cases.push_back({std::string("cut-") + source, bytes.substr(0, bytes.size() * 6 / 10), 1});
+        std::mt19937 random(11);
+        for (int seed = 0; seed < 3; ++seed) {
+            std::string flipped = bytes;
+            for (int i = 0; i < 40; ++i)
+                flipped[bytes.size() / 3 + random() % (bytes.size() / 2)] ^= char(random());
+            cases.push_back({"flipped" + std::to_string(seed) + "-" + source, flipped, 0});
+        }
+    }
+    const auto reference = FfmpegFrames(Path("mjpeg.avi"), "bgra", kWidth, kHeight);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = damaged.file(c.name);
+        ASSERT_TRUE(WriteFile(file, c.bytes));
+        PavoVideoStream* stream = Open(file);
+        if (!stream) continue;
+        PavoVideoInfo info{};
+        Plugin().streamInfo(stream, &info, sizeof info);
+        PavoVideoFrameReader* reader = Plugin().getFrameOpen(stream, nullptr);
+        if (reader) {
+            for (int n : kRequests) {
+                const BITMAPINFOHEADER* dib = Plugin().getFrame(reader, n);
+                if (!dib) continue;
+                EXPECT_EQ(dib->biWidth, kWidth);
+                EXPECT_EQ(dib->biHeight, kHeight);
+                if (c.intact && n == 0 && c.name == "cut-mjpeg.avi") {
+                    EXPECT_TRUE(TopDownPixels(dib) == reference[0]);
+                }
+            }
+            Plugin().getFrameClose(reader);
+        }
+        Plugin().streamRelease(stream);
+    }
+}
+
+TEST_F(PluginTest, ReaderHoldsItsStreamAndReadersShareOne) {
+    const auto reference = FfmpegFrames(Path("h264.mp4"), "bgra", kWidth, kHeight);
+    ASSERT_EQ(reference.size(), size_t(kFrames));
+    PavoVideoStream* stream = Open(Path("h264.mp4"));
+    ASSERT_NE(stream, nullptr);
+    PavoVideoFrameReader* a = Plugin().getFrameOpen(stream, nullptr);
+    PavoVideoFrameReader* b = Plugin().getFrameOpen(stream, nullptr);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Plugin().streamRelease(stream), 2u); // the two readers' references remain
+    // Each reader asks in turn, so each finds the demuxer moved by the other.
+    for (int step = 0; step < 8; ++step) {
+        const int na = step * 3, nb = 29 - step * 2;
+        const BITMAPINFOHEADER* da = Plugin().getFrame(a, na);
+        ASSERT_NE(da, nullptr);
+        EXPECT_TRUE(TopDownPixels(da) == reference[na]) << "reader a, frame " << na;
+        const BITMAPINFOHEADER* db = Plugin().getFrame(b, nb);
+        ASSERT_NE(db, nullptr);
+        EXPECT_TRUE(TopDownPixels(db) == reference[nb]) << "reader b, frame " << nb;
+    }
+    EXPECT_EQ(Plugin().getFrameClose(a), 0);
+    EXPECT_EQ(Plugin().getFrameClose(b), 0);
+}
+
+TEST_F(PluginTest, FormatRequestsAndFrameNumbersOutsideTheStream) {
+    PavoVideoStream* stream = Open(Path("vp9.webm"));
+    ASSERT_NE(stream, nullptr);
+    BITMAPINFOHEADER wanted{};
+    wanted.biBitCount = 16; // not a format the reader makes
+    EXPECT_EQ(Plugin().getFrameOpen(stream, &wanted), nullptr);
+    wanted = {};
+    wanted.biBitCount = 32;
+    wanted.biWidth = 40;
+    wanted.biHeight = 30;
+    PavoVideoFrameReader* reader = Plugin().getFrameOpen(stream, &wanted);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(Plugin().getFrame(reader, -1), nullptr); // the index before the first SetTime
+    const BITMAPINFOHEADER* dib = Plugin().getFrame(reader, 3);
+    ASSERT_NE(dib, nullptr);
+    EXPECT_EQ(dib->biWidth, 40);
+    EXPECT_EQ(dib->biHeight, 30);
+    // Past the end the last picture stays up.
+    const std::string last = TopDownPixels(Plugin().getFrame(reader, kFrames - 1));
+    const BITMAPINFOHEADER* beyond = Plugin().getFrame(reader, kFrames + 5);
+    ASSERT_NE(beyond, nullptr);
+    EXPECT_TRUE(TopDownPixels(beyond) == last);
+    Plugin().getFrameClose(reader);
+    Plugin().streamRelease(stream);
+}
+
+} // namespace

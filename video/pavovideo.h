@@ -1,0 +1,95 @@
+// The video decoder plugin's C interface: eight entry points that the program
+// finds by name (dlsym) in libpavovideo.so at run time, and the records they
+// fill. Nothing here names FFmpeg, so images/ can include it without linking it.
+//
+// A stream is the first video stream of a file; a frame reader delivers frame
+// n of it as a packed DIB (BITMAPINFOHEADER, then bottom-up pixel rows, no
+// colour table), owned by the reader and valid until its next delivery or its
+// closing. Every call takes and gives null without harm; nothing throws.
+#pragma once
+
+#include <stdint.h>
+
+struct BITMAPINFOHEADER; // render/dibtypes.h
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct PavoVideoStream PavoVideoStream;
+typedef struct PavoVideoFrameReader PavoVideoFrameReader;
+
+// What the program reads of a stream. Frame n is due at n * dwScale / dwRate
+// seconds; dwRate 0 means the rate is unknown.
+typedef struct PavoVideoInfo {
+    uint32_t fccType; // 'vids' (0x73646976)
+    uint32_t dwScale;
+    uint32_t dwRate;
+    uint32_t dwLength; // frames; estimated from the duration when the file records no count
+    int32_t width;     // size of the delivered frames
+    int32_t height;
+} PavoVideoInfo;
+
+#define PAVOVIDEO_STREAMTYPE_VIDEO 0x73646976u // "vids" read as a little-endian word
+
+// Once after loading, before any other call; 0 when the plugin cannot work.
+typedef int32_t (*PavoVideoInitFn)(void);
+// Once at exit, after every stream and reader is gone.
+typedef void (*PavoVideoExitFn)(void);
+// Opens the file's first video stream into *stream, or leaves *stream null.
+// Returns 0 on success, a negative code otherwise.
+typedef int32_t (*PavoVideoStreamOpenFromFileFn)(PavoVideoStream** stream, const char* fileName);
+// A frame reader for the stream. wanted null gives the default format (32-bit
+// BGRA, the fourth byte 255, at the stream's size); otherwise biBitCount 24 or
+// 32 and, when biWidth and biHeight are non-zero, that size. Null on failure,
+// including a stream whose first frame cannot be decoded.
+typedef PavoVideoFrameReader* (*PavoVideoGetFrameOpenFn)(PavoVideoStream* stream,
+                                                         const struct BITMAPINFOHEADER* wanted);
+// Copies min(size, sizeof(PavoVideoInfo)) bytes of the stream's information;
+// returns 0, or a negative code for a null stream or record.
+typedef int32_t (*PavoVideoStreamInfoFn)(PavoVideoStream* stream, PavoVideoInfo* info, int32_t size);
+// Frame n (from 0) as a packed DIB, or null when it cannot be delivered.
+typedef const struct BITMAPINFOHEADER* (*PavoVideoGetFrameFn)(PavoVideoFrameReader* reader, int32_t frame);
+typedef int32_t (*PavoVideoGetFrameCloseFn)(PavoVideoFrameReader* reader);
+// Drops the caller's reference; a frame reader holds one of its own, so the
+// two may be given back in either order. Returns the references left.
+typedef uint32_t (*PavoVideoStreamReleaseFn)(PavoVideoStream* stream);
+
+#define PAVOVIDEO_LIBRARY_NAME "libpavovideo.so"
+
+#ifdef PAVOVIDEO_BUILDING
+#define PAVOVIDEO_EXPORT __attribute__((visibility("default")))
+PAVOVIDEO_EXPORT int32_t PavoVideoInit(void);
+PAVOVIDEO_EXPORT void PavoVideoExit(void);
+PAVOVIDEO_EXPORT int32_t PavoVideoStreamOpenFromFile(PavoVideoStream** stream, const char* fileName);
+PAVOVIDEO_EXPORT PavoVideoFrameReader* PavoVideoGetFrameOpen(PavoVideoStream* stream,
+                                                             const struct BITMAPINFOHEADER* wanted);
+PAVOVIDEO_EXPORT int32_t PavoVideoStreamInfo(PavoVideoStream* stream, PavoVideoInfo* info, int32_t size);
+PAVOVIDEO_EXPORT const struct BITMAPINFOHEADER* PavoVideoGetFrame(PavoVideoFrameReader* reader,
+                                                                  int32_t frame);
+PAVOVIDEO_EXPORT int32_t PavoVideoGetFrameClose(PavoVideoFrameReader* reader);
+PAVOVIDEO_EXPORT uint32_t PavoVideoStreamRelease(PavoVideoStream* stream);
+#endif
+
+#ifdef __cplusplus
+}
+
+// The eight entry points as the program holds them, and their names in the
+// library. Filled by dlsym in images/videoimage.cpp; tests may fill it with
+// stand-ins.
+struct PavoVideoEntryPoints {
+    PavoVideoInitFn init = nullptr;
+    PavoVideoExitFn exit = nullptr;
+    PavoVideoStreamOpenFromFileFn streamOpenFromFile = nullptr;
+    PavoVideoGetFrameOpenFn getFrameOpen = nullptr;
+    PavoVideoStreamInfoFn streamInfo = nullptr;
+    PavoVideoGetFrameFn getFrame = nullptr;
+    PavoVideoGetFrameCloseFn getFrameClose = nullptr;
+    PavoVideoStreamReleaseFn streamRelease = nullptr;
+};
+
+inline constexpr const char* PavoVideoEntryPointNames[8] = {
+    "PavoVideoInit",       "PavoVideoExit",     "PavoVideoStreamOpenFromFile", "PavoVideoGetFrameOpen",
+    "PavoVideoStreamInfo", "PavoVideoGetFrame", "PavoVideoGetFrameClose",      "PavoVideoStreamRelease",
+};
+#endif
