@@ -1,0 +1,304 @@
+// Output stages of the bitmap fills: take the sampler's 32-bit pixels of one
+// span and hand them to the target row in its own depth, through the
+// ScratchRow where blending, dithering or coverage needs a second pass.
+#include "render/spans/bitmapoutput.h"
+
+#include "render/blendtables.h"
+#include "render/palette.h"
+
+#include <algorithm>
+#include <cstring>
+
+Sampler ActiveSampler = nullptr;
+
+namespace {
+
+inline int Blue(uint32_t p) {
+    return p & 0xFF;
+}
+inline int Green(uint32_t p) {
+    return (p >> 8) & 0xFF;
+}
+inline int Red(uint32_t p) {
+    return (p >> 16) & 0xFF;
+}
+inline uint32_t Pixel(int b, int g, int r, uint32_t top) {
+    return static_cast<uint32_t>(b) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(r) << 16 |
+           (top & 0xFF000000u);
+}
+
+// Aliased stages sample into the ScratchRow first; spans on targets wider
+// than it are done in pieces.
+template <class Put> inline void InPieces(int32_t x0, int32_t x1, Put put) {
+    uint32_t* scratch = reinterpret_cast<uint32_t*>(ScratchRow);
+    for (int32_t a = x0; a < x1; a += MaxAntialiasWidth) {
+        const int32_t b = std::min(x1, a + MaxAntialiasWidth);
+        ActiveSampler(a, b, scratch);
+        put(scratch, a, b - a);
+    }
+}
+
+// ---------------------------------------------------------------- 32-bit
+
+// Straight into a 32-bit row: the target's own, or the ScratchRow before
+// the generic coverage merge.
+void SampleSpan32(int32_t x0, int32_t x1, uint8_t* row) {
+    ActiveSampler(x0, x1, reinterpret_cast<uint32_t*>(row) + x0);
+}
+
+// Transparency: s sampled, d the target, a the alpha; the fourth byte of the
+// target is left as it was.
+enum BlendOp { OpBlend, OpMultiply, OpScreen };
+
+template <BlendOp Op> inline int Combine(int s, int d, int a) {
+    if constexpr (Op == OpBlend)
+        return s + BT(a, d - s);
+    else if constexpr (Op == OpMultiply)
+        return BT(d, s - BT(a, s - 255));
+    else
+        return d - BT(BT(s, 255 - a), d - 255);
+}
+
+// The same weighted by coverage k (1..25), as the colour kinds do it.
+template <BlendOp Op> inline int CombineCovered(int s, int d, int a, int k) {
+    if constexpr (Op == OpBlend)
+        return d - BT(CBT(k, 255 - a), d - s);
+    else if constexpr (Op == OpMultiply)
+        return d - CBT(k, BT(BT(255 - a, 255 - s), d));
+    else
+        return d + CBT(k, BT(BT(s, 255 - a), 255 - d));
+}
+
+template <BlendOp Op, bool SampleAlpha> inline uint32_t Mix(uint32_t s, uint32_t d, int amount) {
+    const int a = SampleAlpha ? static_cast<int>(s >> 24) : amount;
+    return Pixel(Combine<Op>(Blue(s), Blue(d), a), Combine<Op>(Green(s), Green(d), a),
+                 Combine<Op>(Red(s), Red(d), a), d);
+}
+
+template <BlendOp Op, bool SampleAlpha> void BlendSpan32(int32_t x0, int32_t x1, uint8_t* row) {
+    uint32_t* dst = reinterpret_cast<uint32_t*>(row);
+    const int amount = BitmapFill.amount;
+    InPieces(x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
+        for (int32_t i = 0; i < n; ++i)
+            dst[x + i] = Mix<Op, SampleAlpha>(src[i], dst[x + i], amount);
+    });
+}
+
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32(int32_t x0, int32_t x1) {
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(ScratchRow);
+    uint32_t* dst = reinterpret_cast<uint32_t*>(PlumeRow.row);
+    const int amount = BitmapFill.amount;
+    for (int32_t x = x0; x < x1; ++x) {
+        const int k = CoverageRow[x];
+        if (k == 0) continue;
+        const uint32_t s = src[x], d = dst[x];
+        const int a = SampleAlpha ? static_cast<int>(s >> 24) : amount;
+        dst[x] =
+            Pixel(CombineCovered<Op>(Blue(s), Blue(d), a, k), CombineCovered<Op>(Green(s), Green(d), a, k),
+                  CombineCovered<Op>(Red(s), Red(d), a, k), d);
+    }
+}
+
+// ---------------------------------------------------------------- 8-bit
+
+void DitherSpan8(int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = PlumeRow.y;
+    InPieces(x0, x1,
+             [&](const uint32_t* src, int32_t x, int32_t n) { DitherSamplesTo8(src, x, n, y, row + x); });
+}
+
+// Anti-aliased: indices packed in place to byte x of the ScratchRow.
+void DitherSpan8InPlace(int32_t x0, int32_t x1, uint8_t* row) {
+    uint32_t* samples = reinterpret_cast<uint32_t*>(row) + x0;
+    ActiveSampler(x0, x1, samples);
+    DitherSamplesTo8(samples, x0, x1 - x0, PlumeRow.y, row + x0);
+}
+
+// ---------------------------------------------------------------- 16-bit
+
+inline int CellOf(int32_t x, int32_t y) {
+    return ((x - Plume.ditherOriginX) & 1) + 2 * ((y + Plume.ditherOriginY) & 1);
+}
+
+// Channel c dithered to n bits at a 2 x 2 cell position.
+template <int Bits> inline uint32_t D16(int cell, int c) {
+    return Dither16[Bits - 4][cell][c];
+}
+
+template <int Layout> inline uint16_t To16(uint32_t p, int cell) {
+    const int r = Red(p), g = Green(p), b = Blue(p);
+    uint32_t w;
+    if constexpr (Layout == Format565)
+        w = D16<5>(cell, r) << 11 | D16<6>(cell, g) << 5 | D16<5>(cell, b);
+    else if constexpr (Layout == Format655)
+        w = D16<6>(cell, r) << 10 | D16<5>(cell, g) << 5 | D16<5>(cell, b);
+    else if constexpr (Layout == Format555)
+        w = D16<5>(cell, r) << 10 | D16<5>(cell, g) << 5 | D16<5>(cell, b);
+    else
+        w = D16<6>(cell, r) << 10 | D16<6>(cell, g) << 4 | D16<4>(cell, b);
+    return static_cast<uint16_t>(w);
+}
+
+// src[i] is pixel x + i; dst addresses the 16-bit row. In place is safe:
+// word x lands at byte 2x, at or before the sample's byte 4x.
+template <int Layout>
+inline void Convert16(const uint32_t* src, int32_t x, int32_t n, int32_t y, uint8_t* row) {
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t p = src[i];
+        const uint16_t w = To16<Layout>(p, CellOf(x + i, y));
+        std::memcpy(row + 2 * (x + i), &w, 2);
+    }
+}
+
+template <int Layout> void Span16(int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = PlumeRow.y;
+    InPieces(x0, x1,
+             [&](const uint32_t* src, int32_t x, int32_t n) { Convert16<Layout>(src, x, n, y, row); });
+}
+
+template <int Layout> void Span16InPlace(int32_t x0, int32_t x1, uint8_t* row) {
+    uint32_t* samples = reinterpret_cast<uint32_t*>(row) + x0;
+    ActiveSampler(x0, x1, samples);
+    Convert16<Layout>(samples, x0, x1 - x0, PlumeRow.y, row);
+}
+
+// ---------------------------------------------------------------- 4- and 1-bit
+
+// Ordered dither onto the 16 display colours: each channel to one bit over
+// the 4 x 4 threshold matrix, the eight corners of the cube being the bright
+// display colours (black, red, green, yellow, blue, magenta, cyan, white).
+constexpr uint8_t CornerColour[8] = {0, 9, 10, 11, 12, 13, 14, 15}; // red 1, green 2, blue 4
+inline int Level16(int c) {
+    return (c * 17) >> 8;
+} // 0..16, 255 reaches 16
+
+inline uint8_t To4(uint32_t p, int32_t x, int32_t y) {
+    const int t = MonoThreshold[y & 3][x & 3];
+    const int bits =
+        (t < Level16(Red(p)) ? 1 : 0) | (t < Level16(Green(p)) ? 2 : 0) | (t < Level16(Blue(p)) ? 4 : 0);
+    return CornerColour[bits];
+}
+
+// Leftmost pixel in the high nibble. In place is safe: nibble x is in byte
+// x / 2, before the sample's byte 4x once x > 0, and pixel 0 is read first.
+inline void Convert4(const uint32_t* src, int32_t x, int32_t n, int32_t y, uint8_t* row) {
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t c = x + i;
+        const uint8_t v = To4(src[i], c, y);
+        uint8_t& byte = row[c >> 1];
+        byte =
+            (c & 1) ? static_cast<uint8_t>((byte & 0xF0) | v) : static_cast<uint8_t>((byte & 0x0F) | v << 4);
+    }
+}
+
+void Span4(int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = PlumeRow.y;
+    InPieces(x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) { Convert4(src, x, n, y, row); });
+}
+
+void Span4InPlace(int32_t x0, int32_t x1, uint8_t* row) {
+    uint32_t* samples = reinterpret_cast<uint32_t*>(row) + x0;
+    ActiveSampler(x0, x1, samples);
+    Convert4(samples, x0, x1 - x0, PlumeRow.y, row);
+}
+
+// The flat colours' 1-bit rule per pixel: luminance to 17 levels over B.
+void Span1(int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = PlumeRow.y;
+    InPieces(x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t c = x + i;
+            int lum = 77 * Red(src[i]) + 151 * Green(src[i]) + 28 * Blue(src[i]);
+            lum += lum / 256;
+            const int level = 17 * lum / 65536;
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> (c & 7));
+            if (MonoThreshold[y & 3][c & 3] < level)
+                row[c >> 3] |= bit;
+            else
+                row[c >> 3] &= static_cast<uint8_t>(~bit);
+        }
+    });
+}
+
+// ---------------------------------------------------------------- pipelines
+
+constexpr SpanPipeline Make(void (*fill)(int32_t, int32_t, uint8_t*), void (*resolve)(int32_t, int32_t)) {
+    return {&BitmapBeginFill, nullptr, fill, resolve, &BitmapEndRow, nullptr};
+}
+
+constexpr SpanPipeline Direct32 = Make(&SampleSpan32, nullptr);
+constexpr SpanPipeline Covered32 = Make(&SampleSpan32, &ResolveGeneric32);
+constexpr SpanPipeline Dither8 = Make(&DitherSpan8, nullptr);
+constexpr SpanPipeline Covered8 = Make(&DitherSpan8InPlace, &ResolveGeneric8);
+constexpr SpanPipeline Plain4 = Make(&Span4, nullptr);
+constexpr SpanPipeline Covered4 = Make(&Span4InPlace, &ResolveGeneric4);
+constexpr SpanPipeline Plain1 = Make(&Span1, nullptr);
+
+constexpr SpanPipeline Plain16[Format16Count] = {
+    Make(&Span16<Format565>, nullptr), Make(&Span16<Format655>, nullptr), Make(&Span16<Format555>, nullptr),
+    Make(&Span16<Format664>, nullptr)};
+// The generic 16-bit merges are a table of their own, so these are filled in
+// at first use rather than as constants.
+SpanPipeline Covered16[Format16Count] = {
+    Make(&Span16InPlace<Format565>, nullptr), Make(&Span16InPlace<Format655>, nullptr),
+    Make(&Span16InPlace<Format555>, nullptr), Make(&Span16InPlace<Format664>, nullptr)};
+
+// Transparency types 1..6 on 32-bit targets: [type - 1][anti-aliased].
+constexpr SpanPipeline Blended32[6][2] = {
+    {Make(&BlendSpan32<OpBlend, true>, nullptr), Make(&SampleSpan32, &ResolveBlend32<OpBlend, true>)},
+    {Make(&BlendSpan32<OpMultiply, true>, nullptr), Make(&SampleSpan32, &ResolveBlend32<OpMultiply, true>)},
+    {Make(&BlendSpan32<OpScreen, true>, nullptr), Make(&SampleSpan32, &ResolveBlend32<OpScreen, true>)},
+    {Make(&BlendSpan32<OpBlend, false>, nullptr), Make(&SampleSpan32, &ResolveBlend32<OpBlend, false>)},
+    {Make(&BlendSpan32<OpMultiply, false>, nullptr), Make(&SampleSpan32, &ResolveBlend32<OpMultiply, false>)},
+    {Make(&BlendSpan32<OpScreen, false>, nullptr), Make(&SampleSpan32, &ResolveBlend32<OpScreen, false>)},
+};
+
+} // namespace
+
+const SpanPipeline* ChooseBitmapPipeline(int32_t depthClass, bool antialias, uint32_t* errorCode) {
+    switch (depthClass) {
+    case Depth32Bit: {
+        // Types 7..12 have no blend of their own in this renderer; they draw opaque.
+        const int32_t type = BitmapFill.transparencyType;
+        if (type >= 1 && type <= 6) return &Blended32[type - 1][antialias];
+        return antialias ? &Covered32 : &Direct32;
+    }
+    case Depth8Bit:
+        return antialias ? &Covered8 : &Dither8; // transparency is ignored below 32 bits
+    case Depth16Bit: {
+        const int32_t layout =
+            Plume.Format16 >= 0 && Plume.Format16 < Format16Count ? Plume.Format16 : Format555;
+        if (!antialias) return &Plain16[layout];
+        Covered16[layout].ResolveCoverage = ResolveGeneric16[layout];
+        return &Covered16[layout];
+    }
+    case Depth4Bit:
+        return antialias ? &Covered4 : &Plain4;
+    case Depth1Bit:
+        if (!antialias) return &Plain1;
+        break;
+    default:
+        break;
+    }
+    *errorCode = PlumeErrNoAntialias;
+    return nullptr;
+}
+
+void DitherSamplesTo8(const uint32_t* src, int32_t x0, int32_t n, int32_t y, uint8_t* dst) {
+    const PlumeContext& c = Plume;
+    const int cy = (y + c.ditherOriginY) & 3;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t p = src[i];
+        const int cx = (x0 + i - c.ditherOriginX) & 3;
+        const int r = Red(p), g = Green(p), b = Blue(p);
+        uint8_t index;
+        if (r == g && g == b) {
+            index = c.GreyRamp[2 * r + GreyDitherOffset[cy][cx]];
+        } else {
+            // ColourDither holds the flat matrix T; T' is T two columns on.
+            const uint32_t sum = ColourDither[0][cy][r] + ColourDither[1][cy][g] + ColourDither[2][cy][b];
+            index = c.StdToPalette[(sum >> (8 * ((cx + 2) & 3))) & 0xFF];
+        }
+        dst[i] = index;
+    }
+}

@@ -1,0 +1,465 @@
+// The 108 span samplers and the mask stage: one loop per family, templated on
+// the edge rule and the texel fetch; takes the fill state of bitmapfill.h and
+// hands on 32-bit pixels for the output stages of spans/bitmapoutput.cpp.
+#include "render/spans/samplers.h"
+
+#include <cstring>
+
+Sampler MaskColourSampler = nullptr;
+
+namespace {
+
+constexpr int64_t One = int64_t(1) << 32; // 1.0 in 32.32
+
+// ---------------------------------------------------------------- fetches
+// Each turns the texel at column col of an image row into a pixel; prev is
+// the output pixel being replaced (only the 32-bit fetch keeps its top byte).
+
+struct FetchPalette1 {
+    const uint32_t* pal = BitmapFill.SourcePalette;
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
+        return pal[(row[col >> 3] >> (7 - (col & 7))) & 1];
+    }
+};
+struct FetchPalette4 {
+    const uint32_t* pal = BitmapFill.SourcePalette;
+    // Even columns in the high nibble: shift by 4 for even, 0 for odd.
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
+        return pal[(row[col >> 1] >> ((~col & 1) << 2)) & 15];
+    }
+};
+struct FetchPalette8 {
+    const uint32_t* pal = BitmapFill.SourcePalette;
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const { return pal[row[col]]; }
+};
+struct Fetch16 {
+    const uint32_t (*w)[32] = BitmapFill.fiveWords;
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
+        uint16_t t;
+        std::memcpy(&t, row + 2 * col, 2);
+        return w[0][t & 31] | w[1][(t >> 5) & 31] | w[2][(t >> 10) & 31];
+    }
+};
+struct Fetch24 {
+    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
+        const uint8_t* p = row + 3 * col;
+        return w[0][p[0]] | w[1][p[1]] | w[2][p[2]];
+    }
+};
+struct Fetch32 {
+    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t prev) const {
+        const uint8_t* p = row + 4 * col;
+        return (prev & 0xFF000000u) | w[0][p[0]] | w[1][p[1]] | w[2][p[2]];
+    }
+};
+struct FetchPlanes {
+    const uint8_t (*t)[256] = BitmapFill.ChannelTables;
+    static uint32_t Ink(int v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
+        const uint8_t* p = row + 4 * col; // cyan, magenta, yellow, black
+        const int k = t[3][p[3]];
+        return Ink(255 - t[2][p[2]] - k) | Ink(255 - t[1][p[1]] - k) << 8 | Ink(255 - t[0][p[0]] - k) << 16;
+    }
+};
+struct FetchAlpha32 {
+    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
+        const uint8_t* p = row + 4 * col;
+        return w[0][p[0]] | w[1][p[1]] | w[2][p[2]] | w[3][p[3]];
+    }
+};
+// The mask stage's fetch: only the fourth byte, TA of the mask byte.
+struct FetchMask {
+    const uint32_t* a = BitmapFill.channelWords[3];
+    uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const { return a[row[col]]; }
+};
+
+template <int Format> struct FetchFor;
+template <> struct FetchFor<Source1Bit> : FetchPalette1 {};
+template <> struct FetchFor<Source4Bit> : FetchPalette4 {};
+template <> struct FetchFor<Source8Bit> : FetchPalette8 {};
+template <> struct FetchFor<Source16Bit> : Fetch16 {};
+template <> struct FetchFor<Source24Bit> : Fetch24 {};
+template <> struct FetchFor<Source32Bit> : Fetch32 {};
+template <> struct FetchFor<SourcePlanes> : FetchPlanes {};
+template <> struct FetchFor<SourceAlpha32> : FetchAlpha32 {};
+
+// What every edge rule needs of its image.
+struct EdgeImage {
+    const uint8_t* const* rows;
+    int32_t W, H;
+    uint32_t border;
+    int32_t brick;
+};
+
+// ---------------------------------------------------------------- index rules
+// Shared by both families: the texel for whole indices under clamp and border.
+
+template <class Fetch>
+inline uint32_t ReadClamped(const EdgeImage& im, int32_t iu, int32_t iv, const Fetch& f, uint32_t prev) {
+    // One unsigned compare covers both sides; only the out-of-range path looks at the sign.
+    const uint8_t* row = static_cast<uint32_t>(iv) < static_cast<uint32_t>(im.H)
+                             ? im.rows[iv]
+                             : im.rows[iv < 0 ? 0 : im.H - 1];
+    int32_t col = static_cast<uint32_t>(iu) < static_cast<uint32_t>(im.W) ? iu : (iu < 0 ? 0 : im.W - 1);
+    return f(row, col, prev);
+}
+
+template <class Fetch>
+inline uint32_t ReadBordered(const EdgeImage& im, int32_t iu, int32_t iv, const Fetch& f, uint32_t prev) {
+    if (static_cast<uint32_t>(iu) >= static_cast<uint32_t>(im.W) ||
+        static_cast<uint32_t>(iv) >= static_cast<uint32_t>(im.H))
+        return im.border;
+    return f(im.rows[iv], iu, prev);
+}
+
+inline int32_t IndexOf(int64_t coordinate) {
+    return static_cast<int32_t>(coordinate >> 32);
+}
+
+// ---------------------------------------------------------------- affine edges
+// fix() brings the coordinates of the pixel about to be sampled into range
+// (after the canonical start, one correction is enough because the steps are
+// reduced below the period); read() fetches; the loop adds du, dv.
+
+struct AffineClamp {
+    static constexpr int Mode = SampleClamp;
+    EdgeImage im;
+    int64_t du, dv;
+    void fix(int64_t&, int64_t&) {}
+    template <class F> uint32_t read(int64_t u, int64_t v, const F& f, uint32_t prev) const {
+        return ReadClamped(im, IndexOf(u), IndexOf(v), f, prev);
+    }
+};
+
+struct AffineBorder {
+    static constexpr int Mode = SampleBorder;
+    EdgeImage im;
+    int64_t du, dv;
+    void fix(int64_t&, int64_t&) {}
+    template <class F> uint32_t read(int64_t u, int64_t v, const F& f, uint32_t prev) const {
+        return ReadBordered(im, IndexOf(u), IndexOf(v), f, prev);
+    }
+};
+
+// Once-per-step correction into [0, size): subtract the size, and if that
+// went negative the coordinate had left below 0, so add twice the size.
+inline void Wrap(int64_t& c, int32_t size) {
+    if (static_cast<uint32_t>(IndexOf(c)) >= static_cast<uint32_t>(size)) {
+        c -= size * One;
+        if (c < 0) c += 2 * size * One;
+    }
+}
+
+struct AffineRepeat {
+    static constexpr int Mode = SampleRepeat;
+    EdgeImage im;
+    int64_t du, dv;
+    void fix(int64_t& u, int64_t& v) {
+        Wrap(u, im.W);
+        Wrap(v, im.H);
+    }
+    template <class F> uint32_t read(int64_t u, int64_t v, const F& f, uint32_t prev) const {
+        return f(im.rows[IndexOf(v)], IndexOf(u), prev);
+    }
+};
+
+// Leaving [0, size) reflects: ~c = -c - 2^-32 mirrors about 0 exactly on the
+// 32.32 grid (plus 2 size mirrors about size), and the walk turns round.
+inline void Reflect(int64_t& c, int64_t& d, int32_t size) {
+    if (static_cast<uint32_t>(IndexOf(c)) >= static_cast<uint32_t>(size)) {
+        c = ~c;
+        if (c < 0) c += 2 * size * One;
+        d = -d;
+    }
+}
+
+struct AffineMirror {
+    static constexpr int Mode = SampleMirror;
+    EdgeImage im;
+    int64_t du, dv;
+    void fix(int64_t& u, int64_t& v) {
+        Reflect(u, du, im.W);
+        Reflect(v, dv, im.H);
+    }
+    template <class F> uint32_t read(int64_t u, int64_t v, const F& f, uint32_t prev) const {
+        return f(im.rows[IndexOf(v)], IndexOf(u), prev);
+    }
+};
+
+// Brick: crossing a period of the leading axis shifts the other by -offset
+// going forward (+offset going back) before that one is wrapped.
+inline void WrapCarry(int64_t& lead, int32_t size, int64_t& other, int32_t brick) {
+    if (static_cast<uint32_t>(IndexOf(lead)) >= static_cast<uint32_t>(size)) {
+        lead -= size * One;
+        other -= brick * One;
+        if (lead < 0) {
+            lead += 2 * size * One;
+            other += 2 * brick * One;
+        }
+    }
+}
+
+struct AffineBrickRows {
+    static constexpr int Mode = SampleBrickRows;
+    EdgeImage im;
+    int64_t du, dv;
+    void fix(int64_t& u, int64_t& v) {
+        WrapCarry(v, im.H, u, im.brick);
+        Wrap(u, im.W);
+    }
+    template <class F> uint32_t read(int64_t u, int64_t v, const F& f, uint32_t prev) const {
+        return f(im.rows[IndexOf(v)], IndexOf(u), prev);
+    }
+};
+
+struct AffineBrickColumns {
+    static constexpr int Mode = SampleBrickColumns;
+    EdgeImage im;
+    int64_t du, dv;
+    void fix(int64_t& u, int64_t& v) {
+        WrapCarry(u, im.W, v, im.brick);
+        Wrap(v, im.H);
+    }
+    template <class F> uint32_t read(int64_t u, int64_t v, const F& f, uint32_t prev) const {
+        return f(im.rows[IndexOf(v)], IndexOf(u), prev);
+    }
+};
+
+template <int Mode> struct AffineEdgeFor;
+template <> struct AffineEdgeFor<SampleClamp> : AffineClamp {};
+template <> struct AffineEdgeFor<SampleBorder> : AffineBorder {};
+template <> struct AffineEdgeFor<SampleRepeat> : AffineRepeat {};
+template <> struct AffineEdgeFor<SampleMirror> : AffineMirror {};
+template <> struct AffineEdgeFor<SampleBrickRows> : AffineBrickRows {};
+template <> struct AffineEdgeFor<SampleBrickColumns> : AffineBrickColumns {};
+
+EdgeImage FillImage() {
+    const BitmapFillState& s = BitmapFill;
+    return {s.SourceRows, s.W, s.H, s.TintColour, s.walk.brick};
+}
+
+// The affine loop. Writes (or, for the mask stage, merges into) out[0..n).
+template <int Mode, class Fetch, bool Merge>
+inline void AffineLoop(const AffineWalk& w, const EdgeImage& im, int32_t x0, int32_t x1, uint32_t* out) {
+    Wide su, sv;
+    WalkSpanStart(w, x0, su, sv);
+    CanonicalStart(Mode, w, su, sv);
+    // Clamp and border wrap modulo 2^64 like the additions below; the
+    // repeating modes are already inside their cell.
+    int64_t u = static_cast<int64_t>(static_cast<uint64_t>(su));
+    int64_t v = static_cast<int64_t>(static_cast<uint64_t>(sv));
+    AffineEdgeFor<Mode> e{{im, w.stepU, w.stepV}};
+    const Fetch f{};
+    const int32_t n = x1 - x0;
+    for (int32_t i = 0; i < n; ++i) {
+        e.fix(u, v);
+        if constexpr (Merge)
+            out[i] = (out[i] & 0x00FFFFFFu) | (e.read(u, v, f, 0) & 0xFF000000u);
+        else
+            out[i] = e.read(u, v, f, out[i]);
+        u = static_cast<int64_t>(static_cast<uint64_t>(u) + static_cast<uint64_t>(e.du));
+        v = static_cast<int64_t>(static_cast<uint64_t>(v) + static_cast<uint64_t>(e.dv));
+    }
+}
+
+template <int Mode, int Format, bool RowSteps> void AffineSpan(int32_t x0, int32_t x1, uint32_t* out) {
+    const AffineWalk& w = RowSteps ? BitmapFill.rowWalk : BitmapFill.walk;
+    AffineLoop<Mode, FetchFor<Format>, false>(w, FillImage(), x0, x1, out);
+}
+
+// ---------------------------------------------------------------- perspective edges
+// Work on the rounded indices alone. The repeating rules keep a running tile
+// origin per axis; an index that leaves its tile moves the origin by whole
+// periods in one division, an exact modulo however far the index jumped.
+
+inline void Retile(int64_t index, int64_t& origin, int64_t period) {
+    const int64_t rel = index - origin;
+    if (static_cast<uint64_t>(rel) >= static_cast<uint64_t>(period)) origin += FloorDiv(rel, period) * period;
+}
+
+struct PerspectiveClamp {
+    EdgeImage im;
+    template <class F> uint32_t read(int32_t iu, int32_t iv, const F& f, uint32_t prev) {
+        return ReadClamped(im, iu, iv, f, prev);
+    }
+};
+struct PerspectiveBorder {
+    EdgeImage im;
+    template <class F> uint32_t read(int32_t iu, int32_t iv, const F& f, uint32_t prev) {
+        return ReadBordered(im, iu, iv, f, prev);
+    }
+};
+struct PerspectiveRepeat {
+    EdgeImage im;
+    int64_t ou = 0, ov = 0;
+    template <class F> uint32_t read(int32_t iu, int32_t iv, const F& f, uint32_t prev) {
+        Retile(iu, ou, im.W);
+        Retile(iv, ov, im.H);
+        return f(im.rows[iv - ov], static_cast<int32_t>(iu - ou), prev);
+    }
+};
+struct PerspectiveMirror {
+    EdgeImage im;
+    int64_t ou = 0, ov = 0;
+    static int32_t Fold(int64_t e, int32_t size) {
+        return static_cast<int32_t>(e < size ? e : 2 * size - 1 - e);
+    }
+    template <class F> uint32_t read(int32_t iu, int32_t iv, const F& f, uint32_t prev) {
+        Retile(iu, ou, 2 * int64_t(im.W));
+        Retile(iv, ov, 2 * int64_t(im.H));
+        return f(im.rows[Fold(iv - ov, im.H)], Fold(iu - ou, im.W), prev);
+    }
+};
+// Every period the leading origin moves carries the other origin by the
+// offset, so the other index is taken relative to a shifted tile.
+inline void RetileCarry(int64_t lead, int64_t& leadOrigin, int32_t size, int64_t& otherOrigin,
+                        int32_t brick) {
+    const int64_t rel = lead - leadOrigin;
+    if (static_cast<uint64_t>(rel) >= static_cast<uint64_t>(size)) {
+        const int64_t k = FloorDiv<int64_t>(rel, size);
+        leadOrigin += k * size;
+        otherOrigin += k * brick;
+    }
+}
+struct PerspectiveBrickRows {
+    EdgeImage im;
+    int64_t ou = 0, ov = 0;
+    template <class F> uint32_t read(int32_t iu, int32_t iv, const F& f, uint32_t prev) {
+        RetileCarry(iv, ov, im.H, ou, im.brick);
+        Retile(iu, ou, im.W);
+        return f(im.rows[iv - ov], static_cast<int32_t>(iu - ou), prev);
+    }
+};
+struct PerspectiveBrickColumns {
+    EdgeImage im;
+    int64_t ou = 0, ov = 0;
+    template <class F> uint32_t read(int32_t iu, int32_t iv, const F& f, uint32_t prev) {
+        RetileCarry(iu, ou, im.W, ov, im.brick);
+        Retile(iv, ov, im.H);
+        return f(im.rows[iv - ov], static_cast<int32_t>(iu - ou), prev);
+    }
+};
+
+template <int Mode> struct PerspectiveEdgeFor;
+template <> struct PerspectiveEdgeFor<SampleClamp> : PerspectiveClamp {};
+template <> struct PerspectiveEdgeFor<SampleBorder> : PerspectiveBorder {};
+template <> struct PerspectiveEdgeFor<SampleRepeat> : PerspectiveRepeat {};
+template <> struct PerspectiveEdgeFor<SampleMirror> : PerspectiveMirror {};
+template <> struct PerspectiveEdgeFor<SampleBrickRows> : PerspectiveBrickRows {};
+template <> struct PerspectiveEdgeFor<SampleBrickColumns> : PerspectiveBrickColumns {};
+
+// The perspective loop: u(x) = U0 + S / (x + D), v(x) = V0 + T / (x + D).
+// With t = 1/S the quotient S / (x + D) is 1 / B for B = t (x + D), which
+// grows by t per pixel: one exact division for the first pixel, then one
+// Newton step per pixel keeps A close to 1 / B.
+template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uint32_t* out) {
+    const BitmapFillState& s = BitmapFill;
+    const double U0 = s.Wa, V0 = s.Hd;
+    const double S = s.rowN, T = s.rowM, D = s.rowD;
+    const double t = std::fabs(S) < 1e-8 ? 1.0 : 1.0 / S; // below 1e-8 the division is skipped
+    const double r = t * T;
+    double B = t * (D + x0);
+    double A = 1.0 / B;
+    PerspectiveEdgeFor<Mode> e{{FillImage()}};
+    const FetchFor<Format> f{};
+    const int32_t n = x1 - x0;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t iu = RoundToIndex(A + U0);
+        const int32_t iv = RoundToIndex(A * r + V0);
+        B += t;
+        A = A * (2.0 - A * B);
+        out[i] = e.read(iu, iv, f, out[i]);
+    }
+}
+
+// ---------------------------------------------------------------- mask stage
+
+template <int Mode, bool RowSteps> void MaskSpan(int32_t x0, int32_t x1, uint32_t* out) {
+    MaskColourSampler(x0, x1, out);
+    const BitmapFillState& s = BitmapFill;
+    const AffineWalk& w = s.maskWalk;
+    (void)RowSteps; // the mask keeps its own increments whatever the fill kind
+    const EdgeImage im{s.maskRows, w.W, w.H, s.TintColour, w.brick};
+    AffineLoop<Mode, FetchMask, true>(w, im, x0, x1, out);
+}
+
+// ---------------------------------------------------------------- tables
+
+template <int Mode, int Format> constexpr AffineSamplerPair Affine() {
+    if constexpr (Format == SourceMask)
+        return {&MaskSpan<Mode, false>, &MaskSpan<Mode, true>, Mode, Format};
+    else
+        return {&AffineSpan<Mode, Format, false>, &AffineSpan<Mode, Format, true>, Mode, Format};
+}
+
+template <int Mode, int Format> constexpr PerspectiveSamplerEntry Perspective() {
+    if constexpr (Format == SourceMask)
+        return {&MaskSpan<Mode, false>, Mode, Format};
+    else
+        return {&PerspectiveSpan<Mode, Format>, Mode, Format};
+}
+
+template <class Entry, size_t N> constexpr bool SlotsInOrder(const Entry (&table)[N]) {
+    for (size_t i = 0; i < N; ++i)
+        if (SamplerSlot(table[i].mode, table[i].format) != static_cast<int32_t>(i)) return false;
+    return N == SamplerCount;
+}
+
+} // namespace
+
+#define PAVO_FORMATS(Make, Mode)                                                                             \
+    Make<Mode, Source1Bit>(), Make<Mode, Source4Bit>(), Make<Mode, Source8Bit>(), Make<Mode, Source16Bit>(), \
+        Make<Mode, Source24Bit>(), Make<Mode, Source32Bit>(), Make<Mode, SourcePlanes>(),                    \
+        Make<Mode, SourceAlpha32>(), Make<Mode, SourceMask>()
+
+constexpr AffineSamplerPair AffineSamplers[SamplerCount] = {
+    PAVO_FORMATS(Affine, SampleClamp),     PAVO_FORMATS(Affine, SampleBorder),
+    PAVO_FORMATS(Affine, SampleRepeat),    PAVO_FORMATS(Affine, SampleMirror),
+    PAVO_FORMATS(Affine, SampleBrickRows), PAVO_FORMATS(Affine, SampleBrickColumns),
+};
+
+constexpr PerspectiveSamplerEntry PerspectiveSamplers[SamplerCount] = {
+    PAVO_FORMATS(Perspective, SampleClamp),     PAVO_FORMATS(Perspective, SampleBorder),
+    PAVO_FORMATS(Perspective, SampleRepeat),    PAVO_FORMATS(Perspective, SampleMirror),
+    PAVO_FORMATS(Perspective, SampleBrickRows), PAVO_FORMATS(Perspective, SampleBrickColumns),
+};
+
+#undef PAVO_FORMATS
+
+// SamplerIndex = mode x 9 + format must land on the loop built for that pair.
+static_assert(SlotsInOrder(AffineSamplers));
+static_assert(SlotsInOrder(PerspectiveSamplers));
+
+// ---------------------------------------------------------------- start values
+
+void CanonicalStart(int32_t mode, const AffineWalk& w, Wide& u, Wide& v) {
+    const Wide PW = static_cast<Wide>(w.W) << 32, PH = static_cast<Wide>(w.H) << 32;
+    switch (mode) {
+    case SampleRepeat:
+        u = FloorMod(u, PW);
+        v = FloorMod(v, PH);
+        break;
+    case SampleMirror:
+        u = FloorMod(u, 2 * PW);
+        v = FloorMod(v, 2 * PH);
+        break;
+    case SampleBrickRows: {
+        // Only the count of periods modulo W matters to the shifted u.
+        Wide k = FloorDiv(v, PH);
+        v -= k * PH;
+        u = FloorMod(u - FloorMod(k, static_cast<Wide>(w.W)) * (static_cast<Wide>(w.brick) << 32), PW);
+        break;
+    }
+    case SampleBrickColumns: {
+        Wide k = FloorDiv(u, PW);
+        u -= k * PW;
+        v = FloorMod(v - FloorMod(k, static_cast<Wide>(w.H)) * (static_cast<Wide>(w.brick) << 32), PH);
+        break;
+    }
+    default:
+        break;
+    }
+}
