@@ -81,13 +81,13 @@ struct PlumeContext {
     PlumeMatrix matrix;
 
     // Palette-derived tables, built by PlumeSetPalette (palette.cpp).
-    uint8_t StdToPalette[256];     // standard index -> target index
-    uint8_t PaletteToStd[256];     // target index -> standard index
-    int32_t redTable[256];         // channel value x 4 per target index
+    uint8_t StdToPalette[256]; // standard index -> target index
+    uint8_t PaletteToStd[256]; // target index -> standard index
+    int32_t redTable[256];     // channel value x 4 per target index
     int32_t greenTable[256];
     int32_t blueTable[256];
-    uint8_t GreyRamp[31 * 17];     // byte 17j + k = StdToPalette[216 + j]
-    uint32_t GreyDither[4][256];   // [cell row][grey value]: four indices, byte x = column x
+    uint8_t GreyRamp[31 * 17];       // byte 17j + k = StdToPalette[216 + j]
+    uint32_t GreyDither[4][256];     // [cell row][grey value]: four indices, byte x = column x
     uint8_t InverseColourMap[32768]; // r5 + 32 g5 + 1024 b5 -> target index
 };
 
@@ -119,7 +119,8 @@ inline DevicePoint PlumeTransform(int32_t x, int32_t y) {
                  static_cast<uint64_t>(static_cast<int64_t>(m.c) * y) + static_cast<uint64_t>(m.e);
     uint64_t Y = static_cast<uint64_t>(static_cast<int64_t>(m.b) * x) +
                  static_cast<uint64_t>(static_cast<int64_t>(m.d) * y) + static_cast<uint64_t>(m.f);
-    return {static_cast<int32_t>(static_cast<int64_t>(X) >> 16), static_cast<int32_t>(static_cast<int64_t>(Y) >> 16)};
+    return {static_cast<int32_t>(static_cast<int64_t>(X) >> 16),
+            static_cast<int32_t>(static_cast<int64_t>(Y) >> 16)};
 }
 
 // Extends ChangedRect by a pixel rectangle (min for x0, y0; max for x1, y1).

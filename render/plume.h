@@ -58,7 +58,7 @@ using PlumeAllocate = void* (*)(uint32_t size);
 using PlumeRelease = void (*)(void* block);
 
 int PlumeSetMemoryHandlers(PlumeAllocate allocate, PlumeRelease release);
-LOGPALETTE* PlumeGetDefaultPalette(int modeFlag);
+const LOGPALETTE* PlumeGetDefaultPalette(int modeFlag); // the built-in table: read only
 int PlumeSetPalette(const LOGPALETTE* palette);
 int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16);
 int PlumeSetAntialias(int flag);
@@ -74,14 +74,14 @@ int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int
 
 // flags: bits 0-7 sampling mode, 8-15 transparency type, 16-23 amount.
 int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
-                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint, const RGBQUAD* colourTable,
-                       const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB, const uint8_t* tableA,
-                       int32_t offset);
+                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
+                       const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
+                       const uint8_t* tableB, const uint8_t* tableA, int32_t offset);
 int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
-                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2, PlumePoint corner3,
-                                  uint32_t tint, const RGBQUAD* colourTable, const uint8_t* tableR,
-                                  const uint8_t* tableG, const uint8_t* tableB, const uint8_t* tableA,
-                                  int32_t offset);
+                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
+                                  PlumePoint corner3, uint32_t tint, const RGBQUAD* colourTable,
+                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                                  const uint8_t* tableA, int32_t offset);
 
 // Nearest entry of the palette's first palNumEntries colours (ties: highest index).
 int FindNearestColour(int red, int green, int blue, const LOGPALETTE* candidates);

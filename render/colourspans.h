@@ -1,0 +1,23 @@
+// The span routines of the colour fills, one instance per depth or kind,
+// for colourfill.cpp to put into pipelines.
+#pragma once
+
+#include "render/context.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// `count` copies of `word` from dst on (any alignment).
+void FillWords(uint8_t* dst, uint32_t word, size_t count);
+
+// Opaque spans of DitherPattern[y mod 4], indexed by PlumeDepth.
+extern void (*const FlatSpans[DepthCount])(int32_t x0, int32_t x1, uint8_t* row);
+
+// 32-bit transparent spans and their coverage merges, indexed by kind - 3
+// (blend, multiply, screen).
+extern void (*const TransparentSpans[3])(int32_t x0, int32_t x1, uint8_t* row);
+extern void (*const TransparentMerges[3])(int32_t x0, int32_t x1);
+
+// Coverage merges of the flat colour itself (no ScratchRow pass).
+void ResolveFlat8(int32_t x0, int32_t x1);
+void ResolveFlat32(int32_t x0, int32_t x1);

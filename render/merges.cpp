@@ -1,0 +1,269 @@
+// Coverage merges: take CoverageRow (0..25 per pixel) and either the flat
+// colour or the pixels a fill rendered into ScratchRow, and weight them into
+// the target row at every depth.
+#include "render/blendtables.h"
+#include "render/colourspans.h"
+#include "render/palette.h"
+#include "render/pipeline.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t FullCoverage4 = 0x19191919; // four pixels at 25
+
+// Walks [x0, x1) of CoverageRow, four pixels at a time through runs of 0 and
+// 25. The sentinel 0xFF at x1 keeps a group that crosses the end from ever
+// reading as such a run, so the group tests need no bounds check.
+template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op) {
+    uint8_t* cov = CoverageRow;
+    cov[x1] = 0xFF;
+    for (int32_t x = x0; x < x1;) {
+        uint32_t group;
+        std::memcpy(&group, cov + x, 4);
+        if (group == 0) {
+            x += 4;
+            continue;
+        }
+        if (group == FullCoverage4) {
+            op.Full4(x);
+            x += 4;
+            continue;
+        }
+        const int k = cov[x];
+        if (k == 25)
+            op.Full(x);
+        else if (k != 0)
+            op.Partial(x, k);
+        ++x;
+    }
+    cov[x1] = 0;
+}
+
+// out = d - CBT[k][d - s]: d + (s - d) k / 25.
+inline uint8_t Weigh(const int16_t* cbt, int d, int s) {
+    return static_cast<uint8_t>(d - cbt[d - s]);
+}
+
+// ---- 32-bit ----
+
+struct Flat32 {
+    uint8_t* row = PlumeRow.row;
+    uint32_t p = DitherPattern[PlumeRow.y & 3];
+    uint8_t c[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
+                    static_cast<uint8_t>(p >> 24)};
+    void Full(int32_t x) { std::memcpy(row + 4 * x, &p, 4); }
+    void Full4(int32_t x) { FillWords(row + 4 * x, p, 4); }
+    void Partial(int32_t x, int k) {
+        uint8_t* px = row + 4 * x;
+        const int16_t* cbt = CoverageRowOf(k);
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = Weigh(cbt, px[ch], c[ch]);
+    }
+};
+
+struct Generic32 {
+    uint8_t* row = PlumeRow.row;
+    void Full(int32_t x) { std::memcpy(row + 4 * x, ScratchRow + 4 * x, 4); }
+    void Full4(int32_t x) { std::memcpy(row + 4 * x, ScratchRow + 4 * x, 16); }
+    void Partial(int32_t x, int k) {
+        uint8_t* px = row + 4 * x;
+        const uint8_t* s = ScratchRow + 4 * x;
+        const int16_t* cbt = CoverageRowOf(k);
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = Weigh(cbt, px[ch], s[ch]);
+    }
+};
+
+// Colour channels in pixel order (blue, green, red) and alpha.
+struct TransparentColour {
+    int c[3];
+    int alpha;
+    TransparentColour() {
+        const uint32_t w = PlumeColourWord;
+        c[0] = (w >> 16) & 0xFF;
+        c[1] = (w >> 8) & 0xFF;
+        c[2] = w & 0xFF;
+        alpha = static_cast<int>(w >> 24);
+    }
+};
+
+// o = CBT[k][255 - a]; out = d - BT[o][d - c].
+struct Blend32 : TransparentColour {
+    uint8_t* row = PlumeRow.row;
+    const int16_t* bt[26];
+    Blend32() {
+        for (int k = 0; k <= 25; ++k)
+            bt[k] = BlendRow(CBT(k, 255 - alpha));
+    }
+    void Full(int32_t x) { Partial(x, 25); }
+    void Full4(int32_t x) {
+        for (int i = 0; i < 4; ++i)
+            Partial(x + i, 25);
+    }
+    void Partial(int32_t x, int k) {
+        uint8_t* px = row + 4 * x;
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = static_cast<uint8_t>(px[ch] - bt[k][px[ch] - c[ch]]);
+    }
+};
+
+// m = BT[255 - a][255 - c] per span; out = d - CBT[k][BT[m][d]].
+struct Multiply32 : TransparentColour {
+    uint8_t* row = PlumeRow.row;
+    const int16_t* bm[3];
+    Multiply32() {
+        for (int ch = 0; ch < 3; ++ch)
+            bm[ch] = BlendRow(BT(255 - alpha, 255 - c[ch]));
+    }
+    void Full(int32_t x) { Partial(x, 25); }
+    void Full4(int32_t x) {
+        for (int i = 0; i < 4; ++i)
+            Partial(x + i, 25);
+    }
+    void Partial(int32_t x, int k) {
+        uint8_t* px = row + 4 * x;
+        const int16_t* cbt = CoverageRowOf(k);
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = static_cast<uint8_t>(px[ch] - cbt[bm[ch][px[ch]]]);
+    }
+};
+
+// s = BT[255 - a][c] per span; out = d + CBT[k][BT[s][255 - d]].
+struct Screen32 : TransparentColour {
+    uint8_t* row = PlumeRow.row;
+    const int16_t* bs[3];
+    Screen32() {
+        for (int ch = 0; ch < 3; ++ch)
+            bs[ch] = BlendRow(BT(255 - alpha, c[ch]));
+    }
+    void Full(int32_t x) { Partial(x, 25); }
+    void Full4(int32_t x) {
+        for (int i = 0; i < 4; ++i)
+            Partial(x + i, 25);
+    }
+    void Partial(int32_t x, int k) {
+        uint8_t* px = row + 4 * x;
+        const int16_t* cbt = CoverageRowOf(k);
+        for (int ch = 0; ch < 3; ++ch)
+            px[ch] = static_cast<uint8_t>(px[ch] + cbt[bs[ch][255 - px[ch]]]);
+    }
+};
+
+// ---- 8-bit: both colours as standard colours, mixed k : 25 - k per
+// channel, the sum truncated to 5 bits and looked up in InverseColourMap.
+
+template <bool Flat> struct Merge8 {
+    uint8_t* row = PlumeRow.row;
+    uint32_t p = DitherPattern[PlumeRow.y & 3];
+    uint8_t Source(int32_t x) const {
+        if constexpr (Flat)
+            return static_cast<uint8_t>(p >> (8 * (x & 3)));
+        else
+            return ScratchRow[x];
+    }
+    void Full(int32_t x) { row[x] = Source(x); }
+    void Full4(int32_t x) {
+        for (int i = 0; i < 4; ++i)
+            row[x + i] = Source(x + i);
+    }
+    void Partial(int32_t x, int k) {
+        const PlumeContext& c = Plume;
+        const uint32_t v = AAPaletteBlendTable[k][c.PaletteToStd[Source(x)]] +
+                           AAPaletteBlendTable[25 - k][c.PaletteToStd[row[x]]];
+        row[x] = c.InverseColourMap[((v >> 15) & 31) | ((v >> 5) & 31) << 5 | ((v >> 25) & 31) << 10];
+    }
+};
+
+// ---- 16-bit, one instance per Format16 layout.
+
+struct Channel16 {
+    int shift, bits;
+};
+template <int Format> struct Layout16;
+template <> struct Layout16<Format565> { static constexpr Channel16 ch[3] = {{11, 5}, {5, 6}, {0, 5}}; };
+template <> struct Layout16<Format655> { static constexpr Channel16 ch[3] = {{10, 6}, {5, 5}, {0, 5}}; };
+template <> struct Layout16<Format555> { static constexpr Channel16 ch[3] = {{10, 5}, {5, 5}, {0, 5}}; };
+template <> struct Layout16<Format664> { static constexpr Channel16 ch[3] = {{10, 6}, {4, 6}, {0, 4}}; };
+
+template <int Format> struct Generic16 {
+    uint8_t* row = PlumeRow.row;
+    void Full(int32_t x) { std::memcpy(row + 2 * x, ScratchRow + 2 * x, 2); }
+    void Full4(int32_t x) { std::memcpy(row + 2 * x, ScratchRow + 2 * x, 8); }
+    void Partial(int32_t x, int k) {
+        uint16_t d, s;
+        std::memcpy(&d, row + 2 * x, 2);
+        std::memcpy(&s, ScratchRow + 2 * x, 2);
+        const int16_t* cbt = CoverageRowOf(k);
+        uint32_t out = 0;
+        for (const Channel16& ch : Layout16<Format>::ch) {
+            const int mask = (1 << ch.bits) - 1;
+            const int dc = (d >> ch.shift) & mask, sc = (s >> ch.shift) & mask;
+            out |= static_cast<uint32_t>(dc - cbt[dc - sc]) << ch.shift;
+        }
+        const auto o = static_cast<uint16_t>(out);
+        std::memcpy(row + 2 * x, &o, 2);
+    }
+};
+
+// ---- 4-bit: the mix of two display colours, k : 25 - k per channel, then
+// the nearest display colour; 26 x 16 x 16 answers built before main.
+
+struct Mix4Table {
+    uint8_t mix[26][16][16];
+    Mix4Table() {
+        for (int k = 0; k <= 25; ++k)
+            for (int s = 0; s < 16; ++s)
+                for (int d = 0; d < 16; ++d) {
+                    const PALETTEENTRY &a = VgaColours[s], &b = VgaColours[d];
+                    auto m = [k](int sc, int dc) { return (sc * k + dc * (25 - k) + 12) / 25; };
+                    mix[k][s][d] = static_cast<uint8_t>(NearestDisplayColour(
+                        m(a.peRed, b.peRed), m(a.peGreen, b.peGreen), m(a.peBlue, b.peBlue)));
+                }
+    }
+};
+const Mix4Table Mix4;
+
+struct Generic4 {
+    uint8_t* row = PlumeRow.row;
+    static int Shift(int32_t x) { return (x & 1) ? 0 : 4; } // left pixel in the high nibble
+    void Put(int32_t x, int value) {
+        uint8_t& b = row[x / 2];
+        b = static_cast<uint8_t>((b & ~(0xF << Shift(x))) | value << Shift(x));
+    }
+    static int ScratchAt(int32_t x) { return (ScratchRow[x / 2] >> Shift(x)) & 0xF; }
+    void Full(int32_t x) { Put(x, ScratchAt(x)); }
+    void Full4(int32_t x) {
+        for (int i = 0; i < 4; ++i)
+            Full(x + i);
+    }
+    void Partial(int32_t x, int k) { Put(x, Mix4.mix[k][ScratchAt(x)][(row[x / 2] >> Shift(x)) & 0xF]); }
+};
+
+template <typename Op> void Resolve(int32_t x0, int32_t x1) {
+    Op op;
+    MergeCoverage(x0, x1, op);
+}
+
+} // namespace
+
+void ResolveFlat8(int32_t x0, int32_t x1) {
+    Resolve<Merge8<true>>(x0, x1);
+}
+void ResolveFlat32(int32_t x0, int32_t x1) {
+    Resolve<Flat32>(x0, x1);
+}
+void ResolveGeneric4(int32_t x0, int32_t x1) {
+    Resolve<Generic4>(x0, x1);
+}
+void ResolveGeneric8(int32_t x0, int32_t x1) {
+    Resolve<Merge8<false>>(x0, x1);
+}
+void ResolveGeneric32(int32_t x0, int32_t x1) {
+    Resolve<Generic32>(x0, x1);
+}
+void (*const ResolveGeneric16[Format16Count])(int32_t, int32_t) = {
+    Resolve<Generic16<Format565>>, Resolve<Generic16<Format655>>, Resolve<Generic16<Format555>>,
+    Resolve<Generic16<Format664>>};
+void (*const TransparentMerges[3])(int32_t, int32_t) = {Resolve<Blend32>, Resolve<Multiply32>,
+                                                        Resolve<Screen32>};

@@ -1,0 +1,246 @@
+// PlumeFillPath: takes the edges of the path walk and runs the active-edge
+// row loops (aliased, inverse, 5 x 5 anti-aliased), handing spans and
+// coverage to the span pipeline of the current fill.
+#include "render/context.h"
+#include "render/coverage.h"
+#include "render/edges.h"
+#include "render/pathwalk.h"
+#include "render/pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t FloorPixel(int64_t v) {
+    return static_cast<int32_t>(v >> DeviceShift);
+}
+constexpr int32_t CeilPixel(int64_t v) {
+    return static_cast<int32_t>((v + DeviceOne - 1) >> DeviceShift);
+}
+constexpr int64_t RoundPixel(int32_t v) {
+    return (static_cast<int64_t>(v) + DeviceHalf) >> DeviceShift;
+}
+
+// The active-edge list over the pending edges sorted by first row.
+struct ActiveEdges {
+    EdgeRecord** pending;
+    int32_t pendingCount, next;
+    EdgeRecord** active;
+    int32_t count;
+
+    static int32_t Step(int32_t x, int64_t by) {
+        return static_cast<int32_t>(static_cast<uint32_t>(x) + static_cast<uint32_t>(by));
+    }
+
+    void Update(int32_t row) {
+        int32_t n = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            EdgeRecord* e = active[i];
+            if (row > e->LastRow()) continue; // ended: drops out
+            e->x = Step(e->x, e->dx);
+            active[n++] = e;
+        }
+        while (next < pendingCount && pending[next]->firstRow <= row) {
+            EdgeRecord* e = pending[next++];
+            if (row > e->LastRow()) continue;
+            // Edges that start above the first row visited catch up at once.
+            e->x = Step(e->x, static_cast<int64_t>(e->dx) * (static_cast<int64_t>(row) - e->firstRow));
+            active[n++] = e;
+        }
+        count = n;
+        // Order changes little from row to row: insertion sort.
+        for (int32_t i = 1; i < n; ++i) {
+            EdgeRecord* e = active[i];
+            int32_t j = i;
+            for (; j > 0 && active[j - 1]->x > e->x; --j)
+                active[j] = active[j - 1];
+            active[j] = e;
+        }
+    }
+};
+
+// Walks the left/right pairs of one row under the fill rule and gives each
+// to `span(xl, xr)`, which returns false to end the row. Returns false
+// (code 7 posted) when a left edge has no partner.
+template <bool NonZero, typename Span> bool ForEachPair(const ActiveEdges& edges, Span&& span) {
+    const int32_t n = edges.count;
+    EdgeRecord* const* a = edges.active;
+    for (int32_t i = 0; i < n;) {
+        int32_t j = i + 1;
+        if constexpr (NonZero) {
+            int32_t winding = a[i]->Direction();
+            for (; j < n; ++j) {
+                winding += a[j]->Direction();
+                if (winding == 0) break;
+            }
+        }
+        if (j >= n) {
+            PlumeFail(PlumeErrUnpairedEdge);
+            return false;
+        }
+        if (!span(a[i]->x, a[j]->x)) return true;
+        i = j + 1;
+    }
+    return true;
+}
+
+struct Bounds {
+    int32_t x0, y0, x1, y1;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+Bounds ClipBounds(Bounds b) {
+    const PlumeRect& c = Plume.clip;
+    return {std::max(b.x0, c.x0), std::max(b.y0, c.y0), std::min(b.x1, c.x1), std::min(b.y1, c.y1)};
+}
+
+template <bool NonZero> int AliasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+    const int32_t clipL = Plume.clip.x0, clipR = Plume.clip.x1;
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+        if (p.BeginRow) p.BeginRow();
+        edges.Update(y);
+        bool ok = ForEachPair<NonZero>(edges, [&](int32_t l, int32_t r) {
+            // Column c is inside when x_left < c + 1/2 <= x_right.
+            int64_t xl = RoundPixel(l), xr = RoundPixel(r);
+            if (xl >= clipR) return false;
+            xl = std::max<int64_t>(xl, clipL);
+            if (xr >= clipR) {
+                p.FillSpan(static_cast<int32_t>(xl), clipR, PlumeRow.row);
+                return false;
+            }
+            if (xl < xr) p.FillSpan(static_cast<int32_t>(xl), static_cast<int32_t>(xr), PlumeRow.row);
+            return true;
+        });
+        if (!ok) return -1;
+        p.EndRow();
+    }
+    return 0;
+}
+
+// Inverse rules: the gaps between the pairs, over every row of the clip.
+template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+    const int32_t clipL = Plume.clip.x0, clipR = Plume.clip.x1;
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+        if (p.BeginRow) p.BeginRow();
+        edges.Update(y);
+        int64_t cursor = clipL;
+        auto gap = [&](int64_t to) {
+            to = std::min<int64_t>(to, clipR);
+            if (cursor < to) p.FillSpan(static_cast<int32_t>(cursor), static_cast<int32_t>(to), PlumeRow.row);
+        };
+        bool ok = ForEachPair<NonZero>(edges, [&](int32_t l, int32_t r) {
+            gap(RoundPixel(l));
+            cursor = std::max(cursor, RoundPixel(r));
+            return cursor < clipR;
+        });
+        if (!ok) return -1;
+        gap(clipR);
+        p.EndRow();
+    }
+    return 0;
+}
+
+template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+    const int32_t clipL = Plume.clipDevice.x0, clipR = Plume.clipDevice.x1;
+    // The first row clears the whole clip width.
+    int32_t touchedMin = clipL, touchedMax = clipR;
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+        if (touchedMin < touchedMax) {
+            const int32_t c0 = FloorPixel(touchedMin), c1 = CeilPixel(touchedMax);
+            std::memset(CoverageRow + c0, 0, static_cast<size_t>(c1 - c0));
+        }
+        touchedMin = INT32_MAX;
+        touchedMax = INT32_MIN;
+        for (int32_t s = 5 * y; s < 5 * y + 5; ++s) {
+            edges.Update(s);
+            bool ok = ForEachPair<NonZero>(edges, [&](int32_t xl, int32_t xr) {
+                if (xl >= clipR) return false;
+                xl = std::max(xl, clipL);
+                const bool last = xr >= clipR;
+                if (last) xr = clipR;
+                if (xl < xr) {
+                    coverage::AddSpan(xl, xr);
+                    touchedMin = std::min(touchedMin, xl);
+                    touchedMax = std::max(touchedMax, xr);
+                }
+                return !last;
+            });
+            if (!ok) return -1;
+        }
+        if (p.BeginRow) p.BeginRow();
+        if (touchedMin < touchedMax) {
+            const int32_t x0 = FloorPixel(touchedMin), x1 = CeilPixel(touchedMax);
+            if (p.FillSpan) p.FillSpan(x0, x1, ScratchRow);
+            p.ResolveCoverage(x0, x1);
+        }
+        p.EndRow();
+    }
+    return 0;
+}
+
+using RowLoop = int (*)(ActiveEdges&, const SpanPipeline&, Bounds);
+
+int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
+    const int32_t n = PlumeEdges.Count();
+    const bool inverse = fillRule & 2;
+    const bool nonZero = fillRule & 1;
+    if (n == 0 && !inverse) return 0;
+
+    Bounds b;
+    if (inverse) {
+        const PlumeRect& c = Plume.clip;
+        b = {c.x0, c.y0, c.x1, c.y1};
+    } else if (antialias) {
+        b = ClipBounds(
+            {FloorPixel(box.minX), FloorPixel(box.minY), FloorPixel(box.maxX) + 1, FloorPixel(box.maxY) + 1});
+    } else {
+        auto r = [](int32_t v) { return static_cast<int32_t>(RoundPixel(v)); };
+        b = ClipBounds({r(box.minX), r(box.minY), r(box.maxX), r(box.maxY)});
+    }
+    if (b.Empty()) return 0;
+
+    const SpanPipeline* p = ChooseSpanPipeline(antialias);
+    if (!p) return -1;
+
+    EdgeRecord** index = PlumeEdges.MakeIndex(n); // n pending, then n active
+    if (!index) return -1;
+    std::sort(index, index + n,
+              [](const EdgeRecord* l, const EdgeRecord* r) { return l->firstRow < r->firstRow; });
+    ActiveEdges edges{index, n, 0, index + n, 0};
+
+    ExtendChangedRect(b.x0, b.y0, b.x1, b.y1);
+    RowLoop loop;
+    if (inverse)
+        loop = nonZero ? InverseRows<true> : InverseRows<false>;
+    else if (antialias)
+        loop = nonZero ? AntialiasedRows<true> : AntialiasedRows<false>;
+    else
+        loop = nonZero ? AliasedRows<true> : AliasedRows<false>;
+    p->BeginFill(b.y0);
+    int result = loop(edges, *p, b);
+    if (p->EndFill) p->EndFill();
+    return result;
+}
+
+} // namespace
+
+int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
+    if (!points || !verbs || static_cast<unsigned>(fillRule) > 3) return PlumeFail(PlumeErrNullArgument);
+    if (!Plume.bits) return PlumeFail(PlumeErrNoBits);
+    if (Plume.FillKind == FillNone) return PlumeFail(PlumeErrNoFill);
+    // Only the even-odd and nonzero rules are anti-aliased; the inverse rules
+    // always take the aliased loop.
+    const bool antialias = Plume.antialias && !(fillRule & 2);
+    // CoverageRow and ScratchRow hold 16384 pixels, and sub-rows must fit the
+    // 24-bit rows of the edge records.
+    if (antialias && (Plume.clip.x1 > MaxAntialiasWidth || Plume.clip.y1 > MaxStoredRow / 5))
+        return PlumeFail(PlumeErrNoAntialias);
+
+    PlumeEdges.Reset();
+    PathBounds box;
+    int result = BuildPathEdges(points, verbs, count, antialias, box);
+    if (result == 0) result = FillEdges(fillRule, antialias, box);
+    PlumeEdges.ReleaseAll();
+    return result;
+}

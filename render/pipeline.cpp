@@ -1,0 +1,44 @@
+// The chooser table keyed by fill kind, the shared row buffers and the row
+// address hooks; takes the current FillKind and target and hands one
+// SpanPipeline to the rectangle and path row loops.
+#include "render/pipeline.h"
+
+PipelineRow PlumeRow = {};
+alignas(16) uint8_t CoverageRow[MaxAntialiasWidth + 16];
+alignas(16) uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+
+namespace {
+// Zero-initialised before any dynamic initialiser, so kinds may register
+// from any translation unit in any order.
+PipelineChooser Choosers[FillKindCount];
+} // namespace
+
+bool RegisterFillKind(int32_t fillKind, PipelineChooser chooser) {
+    if (fillKind <= FillNone || fillKind >= FillKindCount) return false;
+    Choosers[fillKind] = chooser;
+    return true;
+}
+
+const SpanPipeline* ChooseSpanPipeline(bool antialias) {
+    const PlumeContext& c = Plume;
+    const int32_t kind = c.FillKind;
+    PipelineChooser chooser = (kind > FillNone && kind < FillKindCount) ? Choosers[kind] : nullptr;
+    if (!chooser) {
+        PlumeFail(PlumeErrNoFill);
+        return nullptr;
+    }
+    uint32_t code = PlumeErrNoFill;
+    const SpanPipeline* p = chooser(c.DepthClass, antialias, &code);
+    if (!p) PlumeFail(code);
+    return p;
+}
+
+void PipelineBeginRows(int32_t firstRow) {
+    PlumeRow.row = Plume.bits + static_cast<intptr_t>(firstRow) * Plume.stride;
+    PlumeRow.y = firstRow;
+}
+
+void PipelineNextRow() {
+    PlumeRow.row += Plume.stride;
+    ++PlumeRow.y;
+}
