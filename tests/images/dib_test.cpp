@@ -1,0 +1,353 @@
+// The bitmap reader: what it accepts and what every accepted file becomes,
+// what it refuses (and that only run-length files leave a message).
+#include "images/dib.h"
+
+#include "app/messages.h"
+#include "resources/strings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/images/bmpfixture.h"
+
+#include <climits>
+#include <memory>
+
+namespace {
+
+struct DibDeleter {
+    void operator()(BITMAPINFOHEADER* dib) const { FreeDib(dib); }
+};
+using DibPtr = std::unique_ptr<BITMAPINFOHEADER, DibDeleter>;
+
+DibPtr Load(const BmpSpec& spec) {
+    TempFile file(MakeBmp(spec));
+    return DibPtr(LoadDibFile(file.path()));
+}
+
+// What a message box would say now, with the generic "corrupt" text as the
+// caller's own; empties the pending message.
+std::string shownText;
+std::string ShownAfterFailure() {
+    shownText.clear();
+    SetMessageBoxPresenter([](const std::string&, const std::string& text) { shownText = text; });
+    ShowMessage(IDS_BITMAP_CORRUPT);
+    SetMessageBoxPresenter(nullptr);
+    return shownText;
+}
+
+std::vector<uint8_t> Quads(int count) {
+    std::vector<uint8_t> table;
+    for (int i = 0; i < count; ++i) {
+        table.insert(table.end(), {uint8_t(i), uint8_t(2 * i), uint8_t(3 * i), 0x55});
+    }
+    return table;
+}
+
+const uint8_t* Table(const BITMAPINFOHEADER* dib) {
+    return reinterpret_cast<const uint8_t*>(dib) + 40;
+}
+uint32_t Mask(const BITMAPINFOHEADER* dib, int i) {
+    uint32_t m;
+    std::memcpy(&m, Table(dib) + 4 * i, 4);
+    return m;
+}
+
+TEST(LoadDibFile, TwentyFourBitWithFileHeaderHasPixelsRightAfterTheHeader) {
+    BmpSpec spec; // 2 x 2, rows of 6 bytes padded to 8
+    spec.pixels = Sequence(16);
+    DibPtr dib = Load(spec);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biSize, 40u);
+    EXPECT_EQ(dib->biClrUsed, 0u);
+    EXPECT_EQ(dib->biSizeImage, 16u);
+    EXPECT_EQ(DibBits(dib.get()), Table(dib.get()));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 16));
+}
+
+TEST(LoadDibFile, FourBitWithoutColourCountReadsSixteenEntries) {
+    BmpSpec spec;
+    spec.bitCount = 4;
+    spec.width = 3; // rows of 2 bytes padded to 4
+    spec.table = Quads(16);
+    spec.pixels = Sequence(8, 0x10);
+    DibPtr dib = Load(spec);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biClrUsed, 16u);
+    EXPECT_EQ(dib->biSizeImage, 8u);
+    EXPECT_EQ(0, std::memcmp(Table(dib.get()), spec.table.data(), 64));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 8));
+}
+
+TEST(LoadDibFile, OldStyleEightBitGetsTheFullHeaderAndWidenedTable) {
+    BmpSpec spec;
+    spec.headerSize = 12;
+    spec.bitCount = 8;
+    spec.width = 3;
+    spec.height = 2;
+    for (int i = 0; i < 256; ++i)
+        spec.table.insert(spec.table.end(), {uint8_t(i), uint8_t(~i), uint8_t(i * 7)});
+    spec.pixels = Sequence(8, 0x80);
+    DibPtr dib = Load(spec);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biSize, 40u);
+    EXPECT_EQ(dib->biWidth, 3);
+    EXPECT_EQ(dib->biHeight, 2);
+    EXPECT_EQ(dib->biCompression, BI_RGB);
+    EXPECT_EQ(dib->biSizeImage, 8u);
+    EXPECT_EQ(dib->biClrUsed, 256u);
+    const uint8_t* quads = Table(dib.get());
+    for (int i = 0; i < 256; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(quads[4 * i], uint8_t(i));
+        EXPECT_EQ(quads[4 * i + 1], uint8_t(~i));
+        EXPECT_EQ(quads[4 * i + 2], uint8_t(i * 7));
+        EXPECT_EQ(quads[4 * i + 3], 0);
+    }
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 8));
+}
+
+TEST(LoadDibFile, BarePackedDibReadsPixelsAfterItsTable) {
+    BmpSpec spec;
+    spec.fileHeader = false;
+    spec.bitCount = 1;
+    spec.width = 9;
+    spec.height = 3;
+    spec.table = Quads(2);
+    spec.pixels = Sequence(12);
+    DibPtr dib = Load(spec);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biClrUsed, 2u);
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 12));
+}
+
+TEST(LoadDibFile, FileHeaderOffsetSkipsBytesBeforeThePixels) {
+    BmpSpec spec;
+    spec.gap = 6;
+    spec.pixels = Sequence(16);
+    DibPtr dib = Load(spec);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 16));
+}
+
+TEST(LoadDibFile, LaterHeadersAreReadWithTheirTableAfterTheHeader) {
+    for (uint32_t headerSize : {108u, 124u}) {
+        for (bool fileHeader : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << headerSize << (fileHeader ? " with" : " without") << " file header");
+            BmpSpec spec;
+            spec.headerSize = headerSize;
+            spec.fileHeader = fileHeader;
+            spec.bitCount = 8;
+            spec.width = 4;
+            spec.height = 2;
+            spec.clrUsed = 3;
+            spec.table = Quads(3);
+            spec.pixels = {0, 1, 2, 1, 2, 1, 0, 0};
+            DibPtr dib = Load(spec);
+            ASSERT_TRUE(dib);
+            EXPECT_EQ(dib->biSize, 40u) << "the block always carries the 40-byte form";
+            EXPECT_EQ(dib->biClrUsed, 3u);
+            EXPECT_EQ(0, std::memcmp(Table(dib.get()), spec.table.data(), 12));
+            EXPECT_EQ(DibBits(dib.get()), Table(dib.get()) + 12);
+            EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 8));
+        }
+    }
+}
+
+TEST(LoadDibFile, TopDownRowsAreTurnedBottomUp) {
+    BmpSpec spec;
+    spec.bitCount = 8;
+    spec.width = 4;
+    spec.height = -3;
+    spec.sizeImage = 12; // recorded, so the size check must use the row count
+    spec.table = Quads(256);
+    spec.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}; // top row first
+    DibPtr dib = Load(spec);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biHeight, 3);
+    const std::vector<uint8_t> bottomUp = {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1};
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), bottomUp.data(), 12));
+}
+
+// Masks the samplers read as they stand are kept; any other masks give a
+// 32-bit BI_RGB picture with each channel widened to 0..255.
+TEST(LoadDibFile, MaskedPicturesBecomeWhatTheSamplersRead) {
+    struct Case {
+        const char* what;
+        uint32_t headerSize;
+        uint16_t bitCount;
+        uint32_t masks[3]; // red, green, blue
+        std::vector<uint8_t> pixels;
+        bool kept;
+        std::vector<uint8_t> bgr; // expected when converted: blue, green, red of each pixel
+    };
+    const Case cases[] = {
+        {"5-5-5 kept", 40, 16, {0x7C00, 0x03E0, 0x001F}, {0x1F, 0x7C, 0xE0, 0x03}, true, {}},
+        {"8-8-8 kept", 40, 32, {0xFF0000, 0xFF00, 0xFF}, {1, 2, 3, 0, 4, 5, 6, 0}, true, {}},
+        // 0xF800 pure red, 0x07E0 pure green, 0x8410 a half grey, 0x001F blue.
+        {"5-6-5", 40, 16, {0xF800, 0x07E0, 0x001F}, {0x00, 0xF8, 0xE0, 0x07}, false, {0, 0, 255, 0, 255, 0}},
+        {"5-6-5 in a v5 header",
+         124,
+         16,
+         {0xF800, 0x07E0, 0x001F},
+         {0x10, 0x84, 0x1F, 0x00},
+         false,
+         {132, 130, 132, 255, 0, 0}},
+        {"red in the low byte",
+         108,
+         32,
+         {0xFF, 0xFF00, 0xFF0000},
+         {10, 20, 30, 0, 40, 50, 60, 0},
+         false,
+         {30, 20, 10, 60, 50, 40}},
+        {"10-10-10",
+         40,
+         32,
+         {0x3FF00000, 0x000FFC00, 0x000003FF},
+         {0xFF, 0x03, 0xF0, 0x3F, 0, 0, 0, 0},
+         false,
+         {255, 0, 255, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpSpec spec;
+        spec.headerSize = c.headerSize;
+        spec.bitCount = c.bitCount;
+        spec.compression = BI_BITFIELDS;
+        spec.width = 2;
+        spec.height = 1;
+        if (c.headerSize == 40) {
+            for (uint32_t m : c.masks)
+                Put32(spec.table, m);
+        } else {
+            std::copy(std::begin(c.masks), std::end(c.masks), spec.masks);
+        }
+        spec.pixels = c.pixels;
+        DibPtr dib = Load(spec);
+        ASSERT_TRUE(dib);
+        if (c.kept) {
+            EXPECT_EQ(dib->biCompression, BI_BITFIELDS);
+            EXPECT_EQ(dib->biBitCount, c.bitCount);
+            for (int i = 0; i < 3; ++i)
+                EXPECT_EQ(Mask(dib.get(), i), c.masks[i]);
+            EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), c.pixels.data(), c.pixels.size()));
+            continue;
+        }
+        EXPECT_EQ(dib->biCompression, BI_RGB);
+        EXPECT_EQ(dib->biBitCount, 32);
+        EXPECT_EQ(dib->biSizeImage, 8u);
+        EXPECT_EQ(dib->biClrUsed, 0u);
+        const uint8_t* px = DibBits(dib.get());
+        EXPECT_EQ(px, Table(dib.get()));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(px[4 * i], c.bgr[3 * i]);
+            EXPECT_EQ(px[4 * i + 1], c.bgr[3 * i + 1]);
+            EXPECT_EQ(px[4 * i + 2], c.bgr[3 * i + 2]);
+        }
+    }
+}
+
+TEST(LoadDibFile, RunLengthFilesAreRefusedWithTheirOwnMessage) {
+    for (uint32_t compression : {BI_RLE8, BI_RLE4}) {
+        BmpSpec spec;
+        spec.bitCount = compression == BI_RLE8 ? 8 : 4;
+        spec.compression = compression;
+        spec.table = Quads(1 << spec.bitCount);
+        spec.pixels = {0, 1};
+        EXPECT_FALSE(Load(spec));
+        EXPECT_EQ(ShownAfterFailure(), LoadStringResource(IDS_RLE_UNSUPPORTED));
+    }
+}
+
+// Every other refusal is silent: the caller's own message stands.
+TEST(LoadDibFile, RefusesCorruptAndOversizedFilesSilently) {
+    BmpSpec good;
+    good.pixels = Sequence(16);
+    ASSERT_TRUE(Load(good));
+
+    struct Case {
+        const char* what;
+        void (*spoil)(BmpSpec&);
+    };
+    const Case cases[] = {
+        {"image size one byte too large", [](BmpSpec& s) { s.sizeImage = 17; }},
+        {"image size one byte too small", [](BmpSpec& s) { s.sizeImage = 15; }},
+        {"pixels one byte short", [](BmpSpec& s) { s.pixels.pop_back(); }},
+        {"no pixels at all", [](BmpSpec& s) { s.pixels.clear(); }},
+        {"short information header",
+         [](BmpSpec& s) { s.fileHeader = false, s.headerSize = 12, s.pixels.clear(); }},
+        {"short colour table", [](BmpSpec& s) { s.bitCount = 8, s.table = Quads(255), s.pixels.clear(); }},
+        {"short masks", [](BmpSpec& s) { s.bitCount = 16, s.compression = BI_BITFIELDS, s.pixels.clear(); }},
+        {"masks at eight bits",
+         [](BmpSpec& s) {
+             s.bitCount = 8, s.compression = BI_BITFIELDS, s.table.assign(12, 0xFF), s.pixels.resize(8);
+         }},
+        {"zero width", [](BmpSpec& s) { s.width = 0; }},
+        {"negative width", [](BmpSpec& s) { s.width = -2; }},
+        {"zero height", [](BmpSpec& s) { s.height = 0; }},
+        {"zero bit count", [](BmpSpec& s) { s.bitCount = 0; }},
+        {"more rows than the renderer addresses", [](BmpSpec& s) { s.width = 1, s.height = 32769; }},
+        {"as many rows top-down", [](BmpSpec& s) { s.width = 1, s.height = -32769; }},
+        {"the most negative height", [](BmpSpec& s) { s.height = INT_MIN; }},
+        {"old-style height beyond the row limit",
+         [](BmpSpec& s) { s.headerSize = 12, s.width = 1, s.height = 40000; }},
+        {"row size beyond 32 bits", [](BmpSpec& s) { s.width = INT_MAX, s.bitCount = 32; }},
+        {"row size wrapping 32 bits",
+         [](BmpSpec& s) { s.width = 0x40000000, s.bitCount = 32, s.height = 1; }},
+        {"image size beyond 32 bits", [](BmpSpec& s) { s.width = 65536, s.bitCount = 32, s.height = 32768; }},
+        // 128 KiB rows times 32768 is 4 GiB, which a 32-bit product wraps to 0.
+        {"image size wrapping 32 bits",
+         [](BmpSpec& s) { s.width = 0x8000, s.bitCount = 32, s.height = 32768; }},
+        {"pixels larger than the file", [](BmpSpec& s) { s.width = 4000, s.height = 4000, s.bitCount = 8; }},
+        {"colour count larger than the file", [](BmpSpec& s) { s.clrUsed = 0x40000000; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpSpec spec = good;
+        c.spoil(spec);
+        DiscardPendingMessage();
+        EXPECT_FALSE(Load(spec));
+        EXPECT_EQ(ShownAfterFailure(), LoadStringResource(IDS_BITMAP_CORRUPT));
+    }
+}
+
+TEST(LoadDibFile, HeaderSizeBeyondTheFileIsRefused) {
+    BmpSpec spec;
+    spec.pixels = Sequence(16);
+    std::vector<uint8_t> bytes = MakeBmp(spec);
+    for (uint32_t size : {0x7FFFFFF0u, 0xFFFFFFFFu, 200u}) {
+        SCOPED_TRACE(size);
+        std::memcpy(bytes.data() + 14, &size, 4);
+        TempFile file(bytes);
+        EXPECT_FALSE(DibPtr(LoadDibFile(file.path())));
+    }
+}
+
+TEST(LoadDibFile, MissingAndSpecialFilesGiveNull) {
+    EXPECT_FALSE(LoadDibFile(nullptr));
+    EXPECT_FALSE(LoadDibFile("/nonexistent/picture.bmp"));
+    EXPECT_FALSE(LoadDibFile(testing::TempDir().c_str())) << "a folder";
+    // A FIFO with no writer would block an ordinary open for ever.
+    std::string fifo = testing::TempDir() + "pavo_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadDibFile(fifo.c_str()));
+    std::remove(fifo.c_str());
+}
+
+TEST(LoadDibStream, ReadsFromTheCurrentPosition) {
+    BmpSpec spec;
+    spec.pixels = Sequence(16);
+    std::vector<uint8_t> bytes(5, 0xAA);
+    std::vector<uint8_t> bmp = MakeBmp(spec);
+    bytes.insert(bytes.end(), bmp.begin(), bmp.end());
+    std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "rb");
+    ASSERT_TRUE(file);
+    ASSERT_EQ(std::fseek(file, 5, SEEK_SET), 0);
+    DibPtr dib(LoadDibStream(file));
+    std::fclose(file);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 16));
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+// The image list: sharing by name, counted holders, the logo as stand-in,
+// and the clock reaching every image.
+#include "images/faceimage.h"
+
+#include "images/dib.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/images/bmpfixture.h"
+
+#include <vector>
+
+namespace {
+
+class ImageListTest : public testing::Test {
+  protected:
+    void SetUp() override { SetDefaultDib(LoadDibResource(IDB_LOGO)); }
+    void TearDown() override { DeleteAllImages(); }
+
+    static std::vector<FaceImage*> Images() {
+        std::vector<FaceImage*> all;
+        for (FaceImage* image = ImageList; image; image = image->next)
+            all.push_back(image);
+        return all;
+    }
+};
+
+std::vector<uint8_t> SmallBitmap() {
+    BmpSpec spec;
+    spec.pixels = Sequence(16);
+    return MakeBmp(spec);
+}
+
+// A picture that changes with time, as a video face does: its own work, then
+// the base class's.
+struct ClockedImage : FaceImage {
+    using FaceImage::FaceImage;
+    void SetTime(uint32_t now) override {
+        ++ticks;
+        FaceImage::SetTime(now);
+    }
+    int ticks = 0;
+};
+
+TEST_F(ImageListTest, OpeningANameTwiceSharesOneImage) {
+    TempFile file(SmallBitmap());
+    FaceImage* first = OpenBitmapImage(file.path());
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->refCount, 1);
+    EXPECT_EQ(first->name, file.path());
+    FaceImage* second = OpenBitmapImage(file.path());
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(first->refCount, 2);
+    EXPECT_EQ(Images().size(), 1u);
+
+    ReleaseImage(second);
+    EXPECT_EQ(Images().size(), 1u);
+    ReleaseImage(first);
+    EXPECT_TRUE(Images().empty());
+    ReleaseImage(nullptr);
+}
+
+TEST_F(ImageListTest, NamesThatDifferOnlyInCaseAreTwoImages) {
+    std::string lower = testing::TempDir() + "pavo_case_" + std::to_string(::getpid()) + "_a.bmp";
+    std::string upper = lower;
+    upper.back() = 'P', upper[upper.size() - 2] = 'M', upper[upper.size() - 3] = 'B';
+    for (const std::string& path : {lower, upper}) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::vector<uint8_t> bytes = SmallBitmap();
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    FaceImage* a = OpenBitmapImage(lower);
+    FaceImage* b = OpenBitmapImage(upper);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->refCount, 1);
+    EXPECT_EQ(b->refCount, 1);
+    EXPECT_EQ(FindImage(lower), a);
+    EXPECT_EQ(a->refCount, 2);
+    std::remove(lower.c_str());
+    std::remove(upper.c_str());
+}
+
+TEST_F(ImageListTest, AFileThatDoesNotLoadMakesNoImage) {
+    BmpSpec spec;
+    spec.sizeImage = 17; // one byte more than the rows
+    spec.pixels = Sequence(17);
+    TempFile file(MakeBmp(spec));
+    EXPECT_FALSE(OpenBitmapImage(file.path()));
+    EXPECT_FALSE(OpenBitmapImage("/nonexistent/face.bmp"));
+    EXPECT_TRUE(Images().empty());
+}
+
+TEST_F(ImageListTest, MissingPicturesShowTheLogo) {
+    const BITMAPINFOHEADER* logo = GetDefaultDib();
+    ASSERT_TRUE(logo);
+    EXPECT_EQ(GetImageDib(nullptr), logo);
+    auto* empty = new BitmapImage("empty", nullptr);
+    EXPECT_EQ(GetImageDib(empty), logo);
+    auto* plain = new ClockedImage("plain");
+    EXPECT_EQ(GetImageDib(plain), logo);
+
+    TempFile file(SmallBitmap());
+    FaceImage* loaded = OpenBitmapImage(file.path());
+    ASSERT_TRUE(loaded);
+    const BITMAPINFOHEADER* picture = GetImageDib(loaded);
+    ASSERT_NE(picture, logo);
+    EXPECT_EQ(picture->biWidth, 2);
+}
+
+TEST_F(ImageListTest, ListIsNewestFirstAndStaysLinkedWhenImagesGo) {
+    auto* a = new ClockedImage("a");
+    auto* b = new ClockedImage("b");
+    auto* c = new ClockedImage("c");
+    EXPECT_EQ(Images(), (std::vector<FaceImage*>{c, b, a}));
+    EXPECT_EQ(c->prev, nullptr);
+    ReleaseImage(b); // from the middle
+    EXPECT_EQ(Images(), (std::vector<FaceImage*>{c, a}));
+    EXPECT_EQ(a->prev, c);
+    ReleaseImage(c); // the head
+    EXPECT_EQ(Images(), (std::vector<FaceImage*>{a}));
+    EXPECT_EQ(a->prev, nullptr);
+}
+
+TEST_F(ImageListTest, SetTimeAllReachesEveryImage) {
+    auto* a = new ClockedImage("a");
+    auto* b = new BitmapImage("b", nullptr);
+    EXPECT_EQ(a->time, 0u);
+    SetTimeAll(1234);
+    SetTimeAll(0xFFFFFFF0u);
+    EXPECT_EQ(a->ticks, 2);
+    EXPECT_EQ(a->time, 0xFFFFFFF0u);
+    EXPECT_EQ(b->time, 0xFFFFFFF0u);
+}
+
+TEST_F(ImageListTest, DeleteAllImagesIgnoresHolders) {
+    TempFile file(SmallBitmap());
+    FaceImage* held = OpenBitmapImage(file.path());
+    ASSERT_TRUE(held);
+    OpenBitmapImage(file.path());
+    new ClockedImage("other");
+    EXPECT_EQ(held->refCount, 2);
+    DeleteAllImages();
+    EXPECT_EQ(ImageList, nullptr);
+    DeleteAllImages();
+    EXPECT_EQ(ImageList, nullptr);
+    // The name is free again: a new open reads the file afresh.
+    FaceImage* again = OpenBitmapImage(file.path());
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->refCount, 1);
+}
+
+} // namespace
