@@ -43,8 +43,7 @@ uint32_t MemoryRegion::Stride() const {
 }
 
 void MemoryRegion::CopyToWindow(const PresentGeometry& g) {
-    lastPresent = g;
-    ++presentCalls;
+    presented.push_back(g);
     const int32_t x1 = std::min(g.sourceX + g.width, rect.right);
     const int32_t y1 = std::min(g.sourceRow + g.height, rect.bottom);
     const int32_t x0 = std::max(g.sourceX, 0), y0 = std::max(g.sourceRow, 0);

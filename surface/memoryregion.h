@@ -6,6 +6,7 @@
 #include "surface/plumeregion.h"
 
 #include <cstdint>
+#include <vector>
 
 class MemoryRegion : public PlumeRegion {
   public:
@@ -20,14 +21,14 @@ class MemoryRegion : public PlumeRegion {
     int32_t Depth() const { return depth; }
     uint32_t Stride() const;
 
-    // What Present was asked to copy since the last reset: calls, and pixels
-    // after the window's clipping of the widened columns.
+    // What Present was asked to copy since the last reset: each copy, and the
+    // pixels after the window's clipping of the widened columns. Resetting
+    // keeps the list's storage, so steady frames allocate nothing.
     uint64_t presentedPixels = 0;
-    uint32_t presentCalls = 0;
-    PresentGeometry lastPresent{};
+    std::vector<PresentGeometry> presented;
     void ResetPresentCount() {
         presentedPixels = 0;
-        presentCalls = 0;
+        presented.clear();
     }
 
   protected:

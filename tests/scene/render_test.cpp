@@ -1,0 +1,193 @@
+// Whole frames through the real renderer onto in-memory surfaces: what is
+// erased, drawn and presented from frame to frame.
+#include "images/dib.h"
+#include "images/faceimage.h"
+#include "scene/box3d.h"
+#include "scene/cubeanimation.h"
+#include "scene/frameclock.h"
+#include "scene/imagecube.h"
+#include "scene/scenerandom.h"
+#include "scene/solid.h"
+#include "settings/profile.h"
+#include "surface/memoryregion.h"
+#include "surface/renderglobals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int W = 640, H = 480;
+
+class SceneFrames : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SceneRandomState = 1;
+        FrameClock = 0;
+        // No profile: the default scene.
+        SetProfilePath((std::filesystem::temp_directory_path() / "pavo_scene_render_absent.ini").string());
+        InitRenderGlobals();
+        SetDefaultDib(LoadDibResource(IDB_LOGO));
+    }
+    void TearDown() override { SceneRandomState = 1; }
+
+    // One frame as a window paints it.
+    void Frame(CubeAnimation& a, MemoryRegion& s, CCAnimationView* view) {
+        s.ResetPresentCount();
+        s.BeginDraw();
+        a.Render(&s, view);
+        s.EndDraw();
+    }
+};
+
+std::vector<uint8_t> Pixels(const MemoryRegion& s) {
+    const auto* p = static_cast<const uint8_t*>(s.bits);
+    return {p, p + size_t{s.Stride()} * H};
+}
+
+bool Presented(const MemoryRegion& s, int x, int row) {
+    for (const PresentGeometry& g : s.presented)
+        if (x >= g.sourceX && x < g.sourceX + g.width && row >= g.sourceRow && row < g.sourceRow + g.height)
+            return true;
+    return false;
+}
+
+TEST_F(SceneFrames, OnlyPresentedAreasChange) {
+    for (int depth : {32, 8}) {
+        for (int transparency : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "depth " << depth << " transparency " << transparency);
+            SceneRandomState = 1;
+            CubeAnimation a;
+            ASSERT_EQ(a.BuildScene(nullptr), 1);
+            std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
+            MemoryRegion s(transparency, depth);
+            ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
+            const int bpp = depth / 8;
+
+            Frame(a, s, view.get());
+            // The first frame on a surface clears and shows all of it, once.
+            ASSERT_EQ(s.presented.size(), 1u);
+            EXPECT_EQ(s.presented[0], (PresentGeometry{0, 0, W, H, 0, 0}));
+            EXPECT_EQ(s.presentedPixels, uint64_t{W} * H);
+
+            uint64_t later = 0;
+            for (int i = 1; i <= 40; ++i) {
+                const std::vector<uint8_t> before = Pixels(s);
+                a.Tick(15u * i);
+                Frame(a, s, view.get());
+                later += s.presentedPixels;
+                const std::vector<uint8_t> after = Pixels(s);
+                int strays = 0;
+                for (int row = 0; row < H; ++row)
+                    for (int x = 0; x < W; ++x) {
+                        const size_t at = size_t(row) * s.Stride() + size_t(x) * bpp;
+                        if (std::memcmp(&before[at], &after[at], bpp) != 0 && !Presented(s, x, row)) ++strays;
+                    }
+                ASSERT_EQ(strays, 0) << "frame " << i;
+                for (size_t p = 0; p < s.presented.size(); ++p)
+                    for (size_t q = p + 1; q < s.presented.size(); ++q) {
+                        const PresentGeometry &g = s.presented[p], &h = s.presented[q];
+                        const bool rowsMeet =
+                            g.sourceRow < h.sourceRow + h.height && h.sourceRow < g.sourceRow + g.height;
+                        const bool colsMeet =
+                            g.sourceX < h.sourceX + h.width && h.sourceX < g.sourceX + g.width;
+                        // Widening to groups of four may make neighbours share a column group, no more.
+                        EXPECT_FALSE(rowsMeet && colsMeet && g.sourceX + 4 < h.sourceX + h.width &&
+                                     h.sourceX + 4 < g.sourceX + g.width)
+                            << "frame " << i;
+                    }
+            }
+            // After the first frame, far less than the surface reaches the screen.
+            EXPECT_LT(later / 40, uint64_t{W} * H / 3);
+        }
+    }
+}
+
+TEST_F(SceneFrames, NewSurfaceAndForgetRegionRepaintEverything) {
+    CubeAnimation a;
+    ASSERT_EQ(a.BuildScene(nullptr), 1);
+    std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
+    MemoryRegion s(0, 32);
+    ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
+    Frame(a, s, view.get());
+    Frame(a, s, view.get());
+    EXPECT_LT(s.presentedPixels, uint64_t{W} * H);
+    a.ForgetRegion();
+    Frame(a, s, view.get());
+    EXPECT_EQ(s.presentedPixels, uint64_t{W} * H);
+    MemoryRegion other(0, 32);
+    ASSERT_EQ(other.Create(nullptr, {0, 0, W, H}), 1);
+    Frame(a, other, view.get());
+    EXPECT_EQ(other.presentedPixels, uint64_t{W} * H);
+    a.BuildScene(nullptr); // a rebuild repaints as well
+    Frame(a, other, view.get());
+    EXPECT_EQ(other.presentedPixels, uint64_t{W} * H);
+}
+
+TEST_F(SceneFrames, DegenerateBoxDrawsAndPresentsNothing) {
+    CubeAnimation a;
+    a.CreateObjects(1, 0.0, 1.0, 0.5, -1, 1, 1, nullptr);
+    std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
+    MemoryRegion s(0, 32);
+    ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
+    Frame(a, s, view.get()); // clears the new surface
+    a.Tick(15);
+    Frame(a, s, view.get());
+    EXPECT_EQ(s.presentedPixels, 0u);
+    EXPECT_EQ(a.objects.head->drawnRect, Rect{});
+}
+
+// Scene times at which the cube's face 0 does and does not face the viewer.
+struct FacingTimes {
+    double toward = -1, away = -1;
+};
+FacingTimes FindFace0(ImageCube& cube, const CC3DView& view) {
+    FacingTimes t;
+    for (int i = 0; i < 2000 && (t.toward < 0 || t.away < 0); ++i) {
+        const double time = i * 0.02;
+        cube.Animate(time, view.viewMatrix, view.projection);
+        PlumePoint p[4];
+        if (!FaceCorners(cube.projected, cube.faces[0].vertex, p)) continue;
+        (FacesViewer(p[0], p[1], p[2]) ? t.toward : t.away) = time;
+    }
+    return t;
+}
+
+TEST_F(SceneFrames, LogoSwitchesOnlyWhileFaceZeroIsTurnedAway) {
+    CubeAnimation a;
+    a.CreateObjects(0, 0, 0, 0, 1, 1.25, 1.0, nullptr);
+    auto* cube = dynamic_cast<ImageCube*>(a.objects.head);
+    ASSERT_NE(cube, nullptr);
+    std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
+    const FacingTimes t = FindFace0(*cube, *static_cast<CC3DView*>(view.get()));
+    ASSERT_GE(t.toward, 0);
+    ASSERT_GE(t.away, 0);
+    MemoryRegion s(0, 32);
+    ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
+
+    FrameClock = cube->logoUntil + 100000;
+    a.sceneTime = t.toward;
+    Frame(a, s, view.get());
+    EXPECT_EQ(cube->showLogo, 0); // however long overdue, never while it is seen
+
+    a.sceneTime = t.away;
+    Frame(a, s, view.get());
+    EXPECT_EQ(cube->showLogo, 1);
+    EXPECT_GE(cube->logoUntil, FrameClock + 3000);
+    EXPECT_LE(cube->logoUntil, FrameClock + 8000);
+
+    Frame(a, s, view.get()); // not yet due
+    EXPECT_EQ(cube->showLogo, 1);
+    FrameClock = cube->logoUntil + 1;
+    Frame(a, s, view.get());
+    EXPECT_EQ(cube->showLogo, 0);
+    EXPECT_GE(cube->logoUntil, FrameClock + 15000);
+    EXPECT_LE(cube->logoUntil, FrameClock + 30000);
+    FrameClock = 0;
+}
+
+} // namespace
