@@ -1,6 +1,9 @@
 // Loading, saving, parsing and formatting the settings record.
 #include "settings/settings.h"
 
+#include "images/faceimage.h"
+#include "images/videoimage.h"
+
 #include "settings/profile.h"
 #include "settings/profiletext.h"
 #include "settings/screencaps.h"
@@ -137,6 +140,6 @@ SettingsText FormatSettingsText(const CubeSettings& s) {
 }
 
 FaceImage* LoadFaceImage(const std::string& name) {
-    (void)name;
-    return nullptr; // no face-image module yet: no name opens (images/ wires OpenBitmapImage, OpenVideoImage)
+    if (FaceImage* image = OpenBitmapImage(name)) return image;
+    return OpenVideoImage(name); // null unless video faces are enabled
 }
