@@ -3,6 +3,7 @@
 #include "images/faceimage.h"
 
 #include "images/dib.h"
+#include "settings/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,22 @@ TEST_F(ImageListTest, DeleteAllImagesIgnoresHolders) {
     FaceImage* again = OpenBitmapImage(file.path());
     ASSERT_TRUE(again);
     EXPECT_EQ(again->refCount, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ImageListTest, LoadFaceImageOpensBitmapsAndSharesThem) {
+    TempFile file(SmallBitmap());
+    FaceImage* image = LoadFaceImage(file.path());
+    ASSERT_TRUE(image);
+    EXPECT_EQ(GetImageDib(image)->biWidth, 2);
+    EXPECT_EQ(LoadFaceImage(file.path()), image);
+    EXPECT_EQ(image->refCount, 2);
+    TempFile garbage({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '!', '!', '!'});
+    EXPECT_FALSE(LoadFaceImage(garbage.path()));
+    EXPECT_FALSE(LoadFaceImage(""));
 }
 
 } // namespace
