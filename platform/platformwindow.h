@@ -1,0 +1,242 @@
+// PlatformWindow: our stand-in for the Windows window object. A window is a
+// message handler (WindowProc with the WM_* numbers the window classes are
+// written against) over a native window that a backend supplies: the Qt/X11
+// backend on the desktop, a scripted fake in unit tests. Posted messages go
+// through the backend's queue and find their window by serial number, so a
+// close posted twice, or to a window that deleted itself, acts at most once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+
+#include "scene/rect.h" // Rect: window rectangles follow the same rules
+
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+// The window messages the window classes handle. The numbers are the ones the
+// message tables were designed around; nothing outside this process sees them.
+enum : uint32_t {
+    WM_CREATE = 0x0001,
+    WM_DESTROY = 0x0002,
+    WM_SIZE = 0x0005,
+    WM_ACTIVATE = 0x0006,
+    WM_PAINT = 0x000F,
+    WM_CLOSE = 0x0010,
+    WM_ACTIVATEAPP = 0x001C,
+    WM_SETCURSOR = 0x0020,
+    WM_NCDESTROY = 0x0082,
+    WM_NCACTIVATE = 0x0086,
+    WM_KEYDOWN = 0x0100,
+    WM_SYSKEYDOWN = 0x0104,
+    WM_SYSCOMMAND = 0x0112,
+    WM_MOUSEMOVE = 0x0200,
+    WM_LBUTTONDOWN = 0x0201,
+    WM_LBUTTONUP = 0x0202,
+    WM_RBUTTONDOWN = 0x0204,
+    WM_MBUTTONDOWN = 0x0207,
+    WM_QUERYNEWPALETTE = 0x030F,
+    WM_PALETTECHANGED = 0x0311,
+    WM_DISPLAYCHANGE = 0x007E,
+};
+
+enum : WPARAM {
+    SC_CLOSE = 0xF060,
+    SC_SCREENSAVE = 0xF140,
+};
+
+// Window style bits, as far as the windows here use them.
+enum : uint32_t {
+    WS_POPUP = 0x80000000u,
+    WS_CHILD = 0x40000000u,
+    WS_VISIBLE = 0x10000000u,
+    WS_CLIPSIBLINGS = 0x04000000u,
+};
+enum : uint32_t {
+    WS_EX_TOPMOST = 0x00000008u,
+};
+
+struct WindowPoint {
+    int32_t x = 0, y = 0;
+};
+
+// Mouse messages carry client coordinates as two signed 16-bit halves.
+inline LPARAM MakePointParam(int32_t x, int32_t y) {
+    return static_cast<LPARAM>((static_cast<uint32_t>(x) & 0xFFFF) |
+                               ((static_cast<uint32_t>(y) & 0xFFFF) << 16));
+}
+inline WindowPoint PointFromParam(LPARAM p) {
+    return {static_cast<int16_t>(p & 0xFFFF), static_cast<int16_t>((p >> 16) & 0xFFFF)};
+}
+
+// What a window class asks of the window it creates.
+struct WindowClassInfo {
+    bool ownDC = true; // CS_OWNDC: the window keeps its device context
+    bool blackBackground = true;
+    bool invisibleCursor = false; // the class cursor is the blank one
+};
+
+struct CreateStruct {
+    WindowClassInfo windowClass;
+    uint32_t exStyle = 0;
+    uint32_t style = 0;
+    Rect rect;                              // position and size, in the parent's client coordinates
+    class PlatformWindow* parent = nullptr; // our own parent or owner
+    uint64_t foreignParent = 0;             // a native parent outside this process (X window id)
+    // The child keeps filling its parent's inside when the parent is resized.
+    bool fillParent = false;
+};
+
+// Sent by the backend before the paint of a native expose: what the window
+// showed is lost, so the next frame must present all of it.
+inline constexpr uint32_t WM_PAVO_EXPOSED = 0x0400;
+
+class PlatformWindow;
+
+// The native side of one window. Its owner forwards every native event as a
+// message to PlatformWindow::Dispatch.
+class NativeWindow {
+  public:
+    virtual ~NativeWindow() = default;
+    // Makes the native window; false when the platform refuses (a parent that
+    // names no window, no display).
+    virtual bool Create(const CreateStruct& cs) = 0;
+    virtual void Destroy() = 0;
+    virtual uint64_t Handle() const = 0;
+    virtual Rect ClientRect() const = 0;
+    // True while some part of the window can be seen (the paint clip box).
+    virtual bool IsExposed() const = 0;
+    virtual void Activate() = 0;
+    virtual void SetCursorHidden(bool hidden) = 0;
+};
+
+// What the desktop offers beyond single windows.
+class WindowBackend {
+  public:
+    virtual ~WindowBackend() = default;
+    virtual std::unique_ptr<NativeWindow> NewNativeWindow(PlatformWindow* owner) = 0;
+    // Queues a task to run from the event loop after the current message.
+    virtual void Post(std::function<void()> task) = 0;
+    virtual WindowPoint CursorPos() = 0;
+    // The active window of the desktop (any client), 0 when there is none.
+    virtual uint64_t ForegroundWindow() = 0;
+    virtual WindowPoint ScreenSize() = 0;
+    virtual int ScreenDepth() = 0;
+    // The whole program ends (its main window went away).
+    virtual void Quit(int code) = 0;
+    // The inside of a native window outside this process; false when the
+    // handle names no window.
+    virtual bool ForeignClientRect(uint64_t handle, Rect* out) = 0;
+};
+
+// Installs the backend the windows run on (the desktop layer installs the Qt
+// one at start-up; tests install a fake). Not owned.
+void SetWindowBackend(WindowBackend* backend);
+WindowBackend* GetWindowBackend();
+
+class PlatformWindow {
+  public:
+    PlatformWindow();
+    virtual ~PlatformWindow();
+    PlatformWindow(const PlatformWindow&) = delete;
+    PlatformWindow& operator=(const PlatformWindow&) = delete;
+
+    // Makes the native window and delivers WM_CREATE; on a creation handler
+    // answering -1 the window is destroyed again and false returned.
+    bool CreateEx(const CreateStruct& cs);
+    // Sends WM_DESTROY and WM_NCDESTROY and drops the native window; after the
+    // last message the object may have deleted itself (PostNcDestroy).
+    bool DestroyWindow();
+    bool HasWindow() const { return native != nullptr; }
+
+    // Every message goes through here; the default routes to the handlers.
+    virtual LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
+    LRESULT DefWindowProc(uint32_t message, WPARAM wParam, LPARAM lParam);
+
+    // Delivered synchronously (SendMessage) or from the event loop (PostMessage).
+    LRESULT SendMessage(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+    void PostMessage(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Repaints at once, without erasing (RDW_INVALIDATE | RDW_NOERASE | RDW_UPDATENOW).
+    void RedrawNow();
+
+    void GetClientRect(Rect* out) const;
+    // The parent of a child window, else the owner of a top-level one.
+    PlatformWindow* GetParent() const;
+    PlatformWindow* GetOwner() const { return owner; }
+    void SetOwner(PlatformWindow* window) { owner = window; }
+    // The native parent outside this process, 0 if none.
+    uint64_t GetForeignParent() const { return foreignParent; }
+    uint64_t GetHandle() const;
+    void SetActiveWindow();
+    // The window system told us the native window is gone already (its
+    // foreign parent was destroyed): destroy the object side only.
+    void NativeWindowLost();
+    // The native window changed size (a foreign parent resized us).
+    void SetClientSize(int32_t width, int32_t height);
+
+    // Looks a native handle up among this process's windows.
+    static PlatformWindow* FromHandle(uint64_t handle);
+    // Sends a message to every window that has its native side.
+    static void Broadcast(uint32_t message, WPARAM wParam = 0, LPARAM lParam = 0);
+
+    // Entry point for the backend: one native event as a message.
+    LRESULT Dispatch(uint32_t message, WPARAM wParam, LPARAM lParam) {
+        return WindowProc(message, wParam, lParam);
+    }
+    NativeWindow* Native() const { return native.get(); }
+
+  protected:
+    // Handlers reached through the default WindowProc. Answers as the messages
+    // define them (creation: 0 to go on, -1 to fail).
+    virtual int OnCreate(const CreateStruct& cs);
+    virtual void OnDestroy() {}
+    virtual void OnPaint() {}
+    virtual void OnSize(int32_t /*width*/, int32_t /*height*/) {}
+    // Client coordinates of the pointer.
+    virtual void OnLButtonDown(WindowPoint /*at*/) {}
+    virtual void OnLButtonUp(WindowPoint /*at*/) {}
+    virtual LRESULT OnDisplayChange() { return 0; }
+    virtual LRESULT OnQueryNewPalette() { return 0; }
+    virtual void OnPaletteChanged(PlatformWindow* /*focusWindow*/) {}
+    // The last message: the native window is gone.
+    virtual void PostNcDestroy() {}
+
+  private:
+    std::unique_ptr<NativeWindow> native;
+    PlatformWindow* parent = nullptr;
+    PlatformWindow* owner = nullptr;
+    uint64_t foreignParent = 0;
+    uint64_t serial;
+    bool destroying = false;
+    friend class PaintContext;
+};
+
+// BeginPaint/EndPaint around a paint handler: validates the window and tells
+// whether anything of it can be seen.
+class PaintContext {
+  public:
+    explicit PaintContext(PlatformWindow* window);
+    bool ClipBoxEmpty() const { return clipEmpty; }
+
+  private:
+    bool clipEmpty;
+};
+
+// RegisterWindowMessage: the same name always gives the same number, in the
+// range private to registered messages (0xC000 and up).
+uint32_t RegisterWindowMessage(std::string_view name);
+
+// The program's main window: when it is destroyed the program ends.
+void SetMainWindow(PlatformWindow* window);
+PlatformWindow* GetMainWindow();
+
+// The desktop's active window, as one of ours when it is ours.
+uint64_t GetForegroundWindow();
+bool GetForeignClientRect(uint64_t handle, Rect* out);
+WindowPoint GetCursorPos();
+int GetScreenWidth();
+int GetScreenHeight();

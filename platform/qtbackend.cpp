@@ -1,0 +1,303 @@
+// Qt 6 backend of PlatformWindow: one QWindow per window, its events turned
+// into window messages; foreign parents watched through the X server.
+#include "platform/qtbackend.h"
+
+#include "platform/x11.h"
+#include "settings/screencaps.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+class EventWindow : public QWindow {
+  public:
+    explicit EventWindow(PlatformWindow* owner) : owner(owner) { setSurfaceType(QSurface::RasterSurface); }
+
+  protected:
+    void exposeEvent(QExposeEvent*) override {
+        if (!isExposed()) return;
+        owner->Dispatch(WM_PAVO_EXPOSED, 0, 0);
+        if (owner->HasWindow()) owner->Dispatch(WM_PAINT, 0, 0);
+    }
+
+    bool event(QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::KeyPress: {
+            auto* k = static_cast<QKeyEvent*>(e);
+            const bool alt = k->key() == Qt::Key_Alt || (k->modifiers() & Qt::AltModifier);
+            owner->Dispatch(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(k->nativeVirtualKey()), 0);
+            return true;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = m->position().toPoint();
+            const uint32_t msg = m->button() == Qt::LeftButton    ? WM_LBUTTONDOWN
+                                 : m->button() == Qt::RightButton ? WM_RBUTTONDOWN
+                                                                  : WM_MBUTTONDOWN;
+            owner->Dispatch(msg, 0, MakePointParam(p.x(), p.y()));
+            return true;
+        }
+        case QEvent::MouseButtonRelease: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = m->position().toPoint();
+            if (m->button() == Qt::LeftButton) owner->Dispatch(WM_LBUTTONUP, 0, MakePointParam(p.x(), p.y()));
+            return true;
+        }
+        case QEvent::MouseMove: {
+            auto* m = static_cast<QMouseEvent*>(e);
+            const QPoint p = m->position().toPoint();
+            lastGlobal = m->globalPosition().toPoint();
+            haveGlobal = true;
+            owner->Dispatch(WM_MOUSEMOVE, 0, MakePointParam(p.x(), p.y()));
+            return true;
+        }
+        case QEvent::FocusIn:
+            owner->Dispatch(WM_ACTIVATE, 1, 0);
+            return true;
+        case QEvent::FocusOut:
+            owner->Dispatch(WM_ACTIVATE, 0, 0);
+            return true;
+        case QEvent::Close:
+            // The window manager asked: a close like any other, done by us.
+            e->ignore();
+            owner->PostMessage(WM_CLOSE);
+            return true;
+        case QEvent::Resize:
+            QWindow::event(e);
+            owner->SetClientSize(width(), height());
+            return true;
+        default:
+            return QWindow::event(e);
+        }
+    }
+
+  public:
+    PlatformWindow* owner;
+    QPoint lastGlobal;
+    bool haveGlobal = false;
+};
+
+class QtNativeWindow : public NativeWindow {
+  public:
+    explicit QtNativeWindow(PlatformWindow* owner) : owner(owner) {}
+    ~QtNativeWindow() override { Destroy(); }
+
+    bool Create(const CreateStruct& cs) override {
+        auto w = std::make_unique<EventWindow>(owner);
+        Qt::WindowFlags flags = Qt::Window;
+        const uint32_t root = x11::RootWindow();
+        const bool child = (cs.style & WS_CHILD) != 0;
+        if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
+            Rect inside;
+            // Qt takes any number as a window: ask the server first.
+            if (!x11::WindowGeometry(static_cast<uint32_t>(cs.foreignParent), &inside)) return false;
+            foreign.reset(QWindow::fromWinId(static_cast<WId>(cs.foreignParent)));
+            if (!foreign) return false;
+            w->setParent(foreign.get());
+            // Input goes to the window we sit in (xscreensaver unblanks on
+            // it; a dialog gets its own clicks through our parent pointer).
+            flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus |
+                    (cs.parent ? Qt::WindowFlags() : Qt::WindowTransparentForInput);
+            parentId = static_cast<uint32_t>(cs.foreignParent);
+        } else if (child && cs.parent && cs.parent->Native()) {
+            auto* p = static_cast<QtNativeWindow*>(cs.parent->Native());
+            w->setParent(p->window.get());
+            flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
+        } else if (cs.exStyle & WS_EX_TOPMOST) {
+            // Above everything, with no frame and no window manager's say.
+            flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                    Qt::X11BypassWindowManagerHint;
+        } else if (cs.style & WS_POPUP) {
+            flags = Qt::Window | Qt::FramelessWindowHint;
+        } else if (child && cs.foreignParent == root) {
+            // A child of the root window is a top-level window covering it.
+            flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+        }
+        w->setFlags(flags);
+        w->setGeometry(cs.rect.left, cs.rect.top, cs.rect.right - cs.rect.left, cs.rect.bottom - cs.rect.top);
+        if (cs.windowClass.invisibleCursor) w->setCursor(Qt::BlankCursor);
+        w->create();
+        if (!w->handle()) return false;
+        if (xcb_connection_t* c = x11::Connection()) {
+            // Areas the server exposes are black, the scene's background,
+            // before we draw.
+            const uint32_t black = 0;
+            xcb_change_window_attributes(c, static_cast<uint32_t>(w->winId()), XCB_CW_BACK_PIXEL, &black);
+        }
+        window = std::move(w);
+        if (parentId) {
+            auto lost = alive;
+            PlatformWindow* target = owner;
+            const bool fill = cs.fillParent;
+            EventWindow* ew = window.get();
+            const uint32_t self = static_cast<uint32_t>(window->winId());
+            x11::WatchStructure(parentId,
+                                [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
+                                    if (!*lost) return;
+                                    if (destroyed) {
+                                        // The server destroyed our window with its parent.
+                                        x11::ExpectGone(self);
+                                        QMetaObject::invokeMethod(
+                                            QCoreApplication::instance(),
+                                            [lost, target] {
+                                                if (*lost) target->NativeWindowLost();
+                                            },
+                                            Qt::QueuedConnection);
+                                    } else if (fill && (w != ew->width() || h != ew->height())) {
+                                        ew->setGeometry(0, 0, w, h);
+                                    }
+                                });
+        }
+        if (cs.style & WS_VISIBLE) window->show();
+        return true;
+    }
+
+    void Destroy() override {
+        *alive = false;
+        alive = std::make_shared<bool>(true);
+        if (parentId) x11::Unwatch(parentId);
+        parentId = 0;
+        window.reset();
+        foreign.reset();
+    }
+
+    uint64_t Handle() const override { return window ? static_cast<uint64_t>(window->winId()) : 0; }
+
+    Rect ClientRect() const override {
+        if (!window) return {};
+        return {0, 0, window->width(), window->height()};
+    }
+
+    bool IsExposed() const override { return window && window->isExposed(); }
+
+    void Activate() override {
+        if (window) window->requestActivate();
+    }
+
+    void SetCursorHidden(bool hidden) override {
+        if (!window) return;
+        if (hidden)
+            window->setCursor(Qt::BlankCursor);
+        else
+            window->unsetCursor();
+    }
+
+    QPoint LastGlobal(bool* have) const {
+        *have = window && window->haveGlobal;
+        return window ? window->lastGlobal : QPoint();
+    }
+
+  private:
+    PlatformWindow* owner;
+    std::unique_ptr<EventWindow> window;
+    std::unique_ptr<QWindow> foreign;
+    uint32_t parentId = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+};
+
+class QtBackend : public WindowBackend {
+  public:
+    std::unique_ptr<NativeWindow> NewNativeWindow(PlatformWindow* owner) override {
+        return std::make_unique<QtNativeWindow>(owner);
+    }
+
+    void Post(std::function<void()> task) override {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(task), Qt::QueuedConnection);
+    }
+
+    WindowPoint CursorPos() override {
+        const QPoint p = QCursor::pos();
+        return {p.x(), p.y()};
+    }
+
+    uint64_t ForegroundWindow() override { return x11::ActiveWindow(); }
+
+    WindowPoint ScreenSize() override {
+        if (x11::Connection()) return x11::ScreenSize();
+        QScreen* s = QGuiApplication::primaryScreen();
+        return s ? WindowPoint{s->geometry().width(), s->geometry().height()} : WindowPoint{};
+    }
+
+    int ScreenDepth() override {
+        if (x11::Connection()) return x11::ScreenFormat().depth;
+        QScreen* s = QGuiApplication::primaryScreen();
+        return s ? s->depth() : 32;
+    }
+
+    // exit, not quit: quit() is refused while a window sits in a foreign parent.
+    void Quit(int code) override { QCoreApplication::exit(code); }
+
+    bool ForeignClientRect(uint64_t handle, Rect* out) override {
+        return handle <= 0xFFFFFFFFu && x11::WindowGeometry(static_cast<uint32_t>(handle), out);
+    }
+};
+
+int termPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    // Nothing else is safe in a signal handler; the event loop does the rest.
+    [[maybe_unused]] ssize_t n = write(termPipe[1], &byte, 1);
+}
+
+void InstallTerminationHandler() {
+    if (termPipe[0] >= 0 || pipe(termPipe) != 0) return;
+    for (int fd : termPipe)
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    fcntl(termPipe[1], F_SETFL, O_NONBLOCK);
+    auto* notifier = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, [] {
+        char buffer[16];
+        [[maybe_unused]] ssize_t n = read(termPipe[0], buffer, sizeof buffer);
+        // An orderly end: the main window goes as if closed, then the loop
+        // ends and the application's exit processing runs.
+        if (PlatformWindow* main = GetMainWindow()) main->DestroyWindow();
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = OnTerminate;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+}
+
+ScreenCaps RealScreenCaps() {
+    ScreenCaps caps;
+    if (WindowBackend* b = GetWindowBackend()) caps.depth = b->ScreenDepth();
+    caps.rasterCaps = RC_DIBTODEV;
+    return caps;
+}
+
+} // namespace
+
+void InstallQtWindowBackend() {
+    static QtBackend* backend = nullptr;
+    if (backend || !QCoreApplication::instance()) return;
+    backend = new QtBackend;
+    SetWindowBackend(backend);
+    SetScreenCapsProvider(RealScreenCaps);
+    InstallTerminationHandler();
+    x11::Connection(); // nothing to open: Qt's connection is used as is
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // A changed screen mode reaches every window, which remakes its surface.
+        auto tell = [] { PlatformWindow::Broadcast(WM_DISPLAYCHANGE); };
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, tell);
+        if (QScreen* s = app->primaryScreen()) QObject::connect(s, &QScreen::geometryChanged, tell);
+    }
+}

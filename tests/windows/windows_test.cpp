@@ -1,0 +1,339 @@
+// The window classes on a scripted desktop: the saver's closing rules, the
+// animation window's creation, paint, click and resize handling, and what the
+// on-screen surfaces count as presented.
+#include "fakeplatform.h"
+
+#include "app/messages.h"
+#include "app/redrawlist.h"
+#include "app/registeredmessages.h"
+#include "resources/strings.h"
+#include "settings/profile.h"
+#include "settings/screencaps.h"
+#include "windows/ccanimationwnd.h"
+#include "windows/desktophost.h"
+#include "windows/gssaverwnd.h"
+#include "windows/screenregions.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> shownMessages;
+ScreenCaps screenCaps;
+
+class WindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SetWindowBackend(&backend);
+        RegisterMessages([](const char* name) { return RegisterWindowMessage(name); });
+        shownMessages.clear();
+        SetMessageBoxPresenter(
+            [](const std::string&, const std::string& text) { shownMessages.push_back(text); });
+        screenCaps = ScreenCaps{24, RC_DIBTODEV};
+        SetScreenCapsProvider([] { return screenCaps; });
+        profile = std::filesystem::temp_directory_path() /
+                  ("pavo_windows_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                   ".ini");
+        WriteProfile("");
+        SetProfilePath(profile.string());
+    }
+    void TearDown() override {
+        backend.RunPosted();
+        ClearRedrawList();
+        SetWindowBackend(nullptr);
+        SetScreenCapsProvider(nullptr);
+        SetMessageBoxPresenter(nullptr);
+        std::filesystem::remove(profile);
+    }
+    void WriteProfile(const std::string& text) { std::ofstream(profile) << text; }
+
+    // A saver on the scripted screen; its handle tells later whether it lives.
+    uint64_t OpenSaver(int tolerance, uint64_t owner = 0) {
+        auto* w = new GSSaverWnd(&animation, 0, tolerance);
+        EXPECT_TRUE(w->CreateFullScreen(owner));
+        return w->GetHandle();
+    }
+    static PlatformWindow* Live(uint64_t handle) { return PlatformWindow::FromHandle(handle); }
+
+    FakeBackend backend;
+    CountingAnimation animation;
+    std::filesystem::path profile;
+};
+
+struct Input {
+    uint32_t message;
+    WPARAM wParam = 0;
+    WindowPoint cursor{}; // for mouse moves: where the pointer is now (screen)
+};
+
+struct SaverCase {
+    const char* name;
+    std::vector<Input> inputs;
+    bool closes;
+};
+
+TEST_F(WindowsTest, SaverClosesOnTheInputsOfItsTable) {
+    const std::vector<SaverCase> cases = {
+        {"first move only records", {{WM_MOUSEMOVE, 0, {500, 400}}}, false},
+        {"2 right then 2 down: travel 4 > 3",
+         {{WM_MOUSEMOVE, 0, {100, 100}}, {WM_MOUSEMOVE, 0, {102, 100}}, {WM_MOUSEMOVE, 0, {102, 102}}},
+         true},
+        {"1 right then back: travel from the start is 0",
+         {{WM_MOUSEMOVE, 0, {100, 100}}, {WM_MOUSEMOVE, 0, {101, 100}}, {WM_MOUSEMOVE, 0, {100, 100}}},
+         false},
+        {"travel 3 is within the tolerance",
+         {{WM_MOUSEMOVE, 0, {100, 100}}, {WM_MOUSEMOVE, 0, {98, 99}}},
+         false},
+        {"key", {{WM_KEYDOWN, 0x10}}, true},
+        {"system key (a lone Alt)", {{WM_SYSKEYDOWN, 0x12}}, true},
+        {"left button", {{WM_LBUTTONDOWN}}, true},
+        {"right button", {{WM_RBUTTONDOWN}}, true},
+        {"middle button", {{WM_MBUTTONDOWN}}, true},
+        {"losing activation", {{WM_ACTIVATE, 0}}, true},
+        {"the program losing activation", {{WM_ACTIVATEAPP, 0}}, true},
+        {"gaining activation", {{WM_ACTIVATE, 1}}, false},
+        {"start the screen saver: ignored", {{WM_SYSCOMMAND, SC_SCREENSAVE}}, false},
+        {"close command: ignored", {{WM_SYSCOMMAND, SC_CLOSE}}, false},
+        {"a button release is no reason", {{WM_LBUTTONUP}}, false},
+    };
+    for (const SaverCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const uint64_t saver = OpenSaver(3);
+        ASSERT_NE(Live(saver), nullptr);
+        for (const Input& in : c.inputs) {
+            backend.cursor = in.cursor;
+            // The client coordinates of a move must not matter: only the
+            // screen position does.
+            Live(saver)->Dispatch(in.message, in.wParam, 0x00070007);
+            // Closes are posted: nothing happens inside the handler.
+            ASSERT_NE(Live(saver), nullptr);
+        }
+        backend.RunPosted();
+        EXPECT_EQ(Live(saver) == nullptr, c.closes);
+        if (Live(saver)) Live(saver)->DestroyWindow();
+        backend.RunPosted();
+    }
+}
+
+TEST_F(WindowsTest, DialogTestRunToleranceIs64AndSmallMovesAddUp) {
+    const uint64_t saver = OpenSaver(64);
+    backend.cursor = {0, 0};
+    Live(saver)->Dispatch(WM_MOUSEMOVE, 0, 0);
+    for (int x = 1; x <= 65; ++x) {
+        backend.cursor = {x, 0};
+        Live(saver)->Dispatch(WM_MOUSEMOVE, 0, 0);
+        backend.RunPosted();
+        if (x <= 64) {
+            ASSERT_NE(Live(saver), nullptr) << x;
+        }
+    }
+    EXPECT_EQ(Live(saver), nullptr);
+}
+
+TEST_F(WindowsTest, ClosesPostedTwiceActOnceAndTheMainWindowEndsTheProgram) {
+    const uint64_t saver = OpenSaver(3);
+    SetMainWindow(Live(saver));
+    Live(saver)->Dispatch(WM_KEYDOWN, 0x41, 0);
+    Live(saver)->Dispatch(WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(backend.queue.size(), 2u);
+    backend.RunPosted();
+    EXPECT_EQ(Live(saver), nullptr);
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(backend.quitCode, 0);
+    EXPECT_EQ(RedrawList, nullptr) << "the destroyed saver left the redraw list";
+}
+
+TEST_F(WindowsTest, SaverReportsFramesToItsOwnerOnlyWhenAsked) {
+    for (int report : {0, 1}) {
+        SCOPED_TRACE(report);
+        WriteProfile("[General]\nReportSpeed=" + std::to_string(report) + "\n");
+        RecordingWindow owner;
+        CreateStruct cs;
+        cs.style = WS_VISIBLE;
+        cs.rect = {0, 0, 10, 10};
+        ASSERT_TRUE(owner.CreateEx(cs));
+        const uint64_t saver = OpenSaver(3, owner.GetHandle());
+        auto* native = static_cast<FakeNative*>(owner.Native());
+        for (int i = 0; i < 3; ++i)
+            Live(saver)->RedrawNow();
+        Live(saver)->PostMessage(WM_CLOSE);
+        backend.RunPosted();
+        ASSERT_EQ(Live(saver), nullptr);
+        if (report) {
+            ASSERT_EQ(owner.received.size(), 1u);
+            EXPECT_EQ(owner.received[0].id, speedMessage);
+            EXPECT_EQ(owner.received[0].wParam, 3u) << "frames = paint messages handled";
+        } else {
+            EXPECT_TRUE(owner.received.empty());
+        }
+        EXPECT_EQ(native->activations, 1) << "the owner is made active again";
+    }
+}
+
+TEST_F(WindowsTest, PaintCountsEveryMessageButRendersOnlyWhatCanBeSeen) {
+    auto* w = new CCAnimationWnd(&animation, 0, 1);
+    ASSERT_TRUE(w->Create(0, nullptr));
+    auto* native = static_cast<FakeNative*>(w->Native());
+    w->RedrawNow();
+    native->exposed = false;
+    w->RedrawNow();
+    w->RedrawNow();
+    EXPECT_EQ(w->frameCount, 3);
+    EXPECT_EQ(animation.renders, 1);
+    w->DestroyWindow();
+}
+
+TEST_F(WindowsTest, PreviewWithoutParentCoversTheScreenAndItsClicksSendNothing) {
+    auto* w = new CCAnimationWnd(&animation, 0, 1);
+    ASSERT_TRUE(w->Create(0, nullptr));
+    auto* native = static_cast<FakeNative*>(w->Native());
+    EXPECT_EQ(native->created.style & WS_CHILD, 0u);
+    EXPECT_EQ(native->created.rect, (Rect{0, 0, 640, 480}));
+    EXPECT_EQ(w->GetParent(), nullptr);
+    w->Dispatch(WM_LBUTTONDOWN, 0, 0);
+    EXPECT_EQ(w->buttonDown, 0);
+    w->DestroyWindow();
+}
+
+TEST_F(WindowsTest, ClickSendsOneMessageOnlyForPressAndReleaseInside) {
+    RecordingWindow dialog;
+    CreateStruct cs;
+    cs.style = WS_VISIBLE;
+    cs.rect = {0, 0, 300, 200};
+    ASSERT_TRUE(dialog.CreateEx(cs));
+    CCAnimationWnd preview(&animation, 0, 0);
+    const Rect placeholder{10, 10, 110, 90};
+    ASSERT_TRUE(preview.Create(dialog.GetHandle(), &placeholder));
+    EXPECT_EQ(preview.GetParent(), &dialog);
+
+    const LPARAM inside = MakePointParam(50, 40), outside = MakePointParam(-5, 40);
+    preview.Dispatch(WM_LBUTTONDOWN, 0, inside);
+    preview.Dispatch(WM_LBUTTONUP, 0, inside);
+    ASSERT_EQ(dialog.received.size(), 1u);
+    EXPECT_EQ(dialog.received[0].id, clickMessage);
+    // Press inside, release outside (the server still reports it to us),
+    // then a release inside after a press elsewhere: nothing more.
+    preview.Dispatch(WM_LBUTTONDOWN, 0, inside);
+    preview.Dispatch(WM_LBUTTONUP, 0, outside);
+    preview.Dispatch(WM_LBUTTONUP, 0, inside);
+    EXPECT_EQ(dialog.received.size(), 1u);
+    preview.DestroyWindow();
+}
+
+TEST_F(WindowsTest, FailedCreationLeavesNothingBehind) {
+    // No view: creation fails; the auto-deleting object is gone and not listed.
+    animation.failViews = true;
+    EXPECT_EQ(DesktopAnimationHost().CreatePreviewWindow(&animation, 0, 0), nullptr);
+    EXPECT_EQ(RedrawList, nullptr);
+    animation.failViews = false;
+    // A handle naming no window: creation fails without a window.
+    EXPECT_EQ(DesktopAnimationHost().CreatePreviewWindow(&animation, 0, 0xDEAD), nullptr);
+    EXPECT_EQ(RedrawList, nullptr);
+    // No animation at all.
+    auto* w = new CCAnimationWnd(nullptr, 0, 1);
+    EXPECT_FALSE(w->Create(0, nullptr));
+}
+
+TEST_F(WindowsTest, PreviewInForeignParentFollowsItsSize) {
+    backend.foreignWindows.insert(0x5000);
+    PlatformWindow* opened = DesktopAnimationHost().CreatePreviewWindow(&animation, 0, 0x5000);
+    ASSERT_NE(opened, nullptr);
+    auto* w = static_cast<CCAnimationWnd*>(opened);
+    auto* native = static_cast<FakeNative*>(w->Native());
+    EXPECT_TRUE(native->created.style & WS_CHILD);
+    EXPECT_TRUE(native->created.fillParent);
+    EXPECT_EQ(native->created.foreignParent, 0x5000u);
+    EXPECT_EQ(*w->region->GetRect(), (Rect{0, 0, 200, 150}));
+
+    const int forgets = animation.forgets;
+    native->rect = {0, 0, 320, 100};
+    w->SetClientSize(320, 100);
+    EXPECT_EQ(*w->region->GetRect(), (Rect{0, 0, 320, 100}));
+    EXPECT_EQ(animation.lastViewRect, (Rect{0, 0, 320, 100}));
+    EXPECT_GT(animation.forgets, forgets) << "a new surface is drawn whole";
+    // The same size again changes nothing.
+    PlumeRegion* same = w->region;
+    w->SetClientSize(320, 100);
+    EXPECT_EQ(w->region, same);
+
+    // The parent went away with our window in it: the object side goes too.
+    SetMainWindow(w);
+    w->NativeWindowLost();
+    EXPECT_EQ(GetMainWindow(), nullptr);
+    EXPECT_EQ(backend.quitCode, 0);
+    EXPECT_EQ(RedrawList, nullptr);
+}
+
+TEST_F(WindowsTest, DisplayChangeGivesANewSurfaceOfTheNewDepth) {
+    auto* w = new CCAnimationWnd(&animation, 0, 1);
+    ASSERT_TRUE(w->Create(0, nullptr));
+    auto* before = dynamic_cast<ScreenRegion*>(w->region);
+    ASSERT_NE(before, nullptr);
+    EXPECT_EQ(before->Depth(), 8) << "the plain-memory kind draws 8-bit unless Win31UseDeep is 1";
+    WriteProfile("[General]\nWin31UseDeep=1\n");
+    const int forgets = animation.forgets;
+    w->Dispatch(WM_DISPLAYCHANGE, 0, 0);
+    auto* after = dynamic_cast<ScreenRegion*>(w->region);
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->Depth(), 32);
+    EXPECT_GT(animation.forgets, forgets);
+    w->DestroyWindow();
+}
+
+TEST_F(WindowsTest, NoSurfaceShowsThePendingCauseInsteadOfNotEnoughMemory) {
+    screenCaps.rasterCaps = 0; // no plain image transfer, and no shared memory here
+    auto* w = new CCAnimationWnd(&animation, 0, 1);
+    EXPECT_FALSE(w->Create(0, nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(shownMessages[0], LoadStringResource(IDS_NO_DIBTODEV));
+}
+
+TEST_F(WindowsTest, SurfaceCountsOnlyThePixelsOfEachPresentedRectangle) {
+    struct Case {
+        Rect dirty;
+        bool whole;
+        uint64_t pixels;
+    };
+    // 100 x 50 surface. Columns widen to groups of four; past the right
+    // edge nothing is read.
+    const std::vector<Case> cases = {
+        {{}, true, 100 * 50},
+        {{5, 10, 7, 20}, false, 4 * 10},
+        {{20, 5, 10, 9}, false, 100 * 50}, // right <= left: whole surface
+        {{0, 9, 10, 9}, false, 100 * 50},  // top >= bottom: whole surface
+        {{97, 0, 99, 1}, false, 4 * 1},
+        {{0, 0, 100, 50}, false, 100 * 50},
+    };
+    CreateStruct cs;
+    cs.style = WS_VISIBLE;
+    cs.rect = {0, 0, 100, 50};
+    class SurfaceWindow : public PlumeWnd {
+      public:
+        SurfaceWindow() : PlumeWnd(0) {}
+    } window;
+    ASSERT_TRUE(window.CreateEx(cs));
+    auto* surface = dynamic_cast<ScreenRegion*>(window.region);
+    ASSERT_NE(surface, nullptr);
+    for (const Case& c : cases) {
+        surface->presentedPixels = 0;
+        surface->Present(c.whole ? nullptr : &c.dirty);
+        EXPECT_EQ(surface->presentedPixels, c.pixels)
+            << c.dirty.left << "," << c.dirty.top << "," << c.dirty.right << "," << c.dirty.bottom;
+    }
+    // A 98-wide surface: the widened group past the edge is clipped.
+    static_cast<FakeNative*>(window.Native())->rect = {0, 0, 98, 50};
+    window.SetTransparency(0);
+    surface = dynamic_cast<ScreenRegion*>(window.region);
+    const Rect edge{97, 0, 98, 1};
+    surface->Present(&edge);
+    EXPECT_EQ(surface->presentedPixels, 2u);
+    window.DestroyWindow();
+}
+
+} // namespace

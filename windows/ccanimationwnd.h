@@ -1,0 +1,46 @@
+// CCAnimationWnd: a PlumeWnd showing an animation through its own view. The
+// idle pass repaints it (it joins the redraw list at creation); every paint
+// renders the current frame into the surface, which presents what changed.
+// A left click becomes "CCAnimationWndClick" for the parent.
+#pragma once
+
+#include "app/redrawlist.h"
+#include "windows/plumewnd.h"
+
+#include <cstdint>
+
+class CCAnimation;
+class CCAnimationView;
+
+class CCAnimationWnd : public PlumeWnd, public RedrawTarget {
+  public:
+    CCAnimationWnd(CCAnimation* animation, int32_t transparency, int32_t autoDelete);
+    ~CCAnimationWnd() override;
+
+    // A child filling parentHandle's inside (or rect, when given); parent 0:
+    // an ordinary top-level window covering the screen. The handle may name
+    // one of our windows or a window of another program. On failure an
+    // auto-deleting object is gone.
+    bool Create(uint64_t parentHandle, const Rect* rect);
+
+    void RedrawNow() override { PlatformWindow::RedrawNow(); }
+
+    CCAnimation* animation;          // not owned
+    CCAnimationView* view = nullptr; // owned
+    int32_t buttonDown = 0;
+    int32_t autoDelete;
+    Rect windowRect;
+    int32_t frameCount = 0;
+
+  protected:
+    LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
+    int OnCreate(const CreateStruct& cs) override;
+    void OnDestroy() override;
+    void OnPaint() override;
+    void OnSize(int32_t width, int32_t height) override;
+    void OnLButtonDown(WindowPoint at) override;
+    void OnLButtonUp(WindowPoint at) override;
+    void OnPaletteChanged(PlatformWindow* focusWindow) override;
+    void PostNcDestroy() override;
+    void RegionReplaced() override;
+};
