@@ -1,0 +1,223 @@
+// Options, the frame loop and the .bmp writer of the headless renderer.
+#include "tools/renderjob.h"
+
+#include "images/dib.h"
+#include "images/faceimage.h"
+#include "scene/cubeanimation.h"
+#include "scene/frameclock.h"
+#include "scene/view.h"
+#include "settings/profile.h"
+#include "surface/dib.h"
+#include "surface/memoryregion.h"
+#include "surface/renderglobals.h"
+
+#include "config/cubeconfigdialog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+namespace {
+
+// The scene erases with a rectangle of +-4096 pixels about the centre.
+constexpr int kMaxSide = 8192;
+
+bool ParseInt(const char* text, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno || end == text || *end || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool ParseDouble(const char* text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && !*end && out == out && out < 1e12 && out > -1e12;
+}
+
+} // namespace
+
+const char* RenderUsage() {
+    return "usage: pavocube-render [--out DIR] [--size WxH] [--frames N] [--start T] [--depth 8|32]\n"
+           "                       [--transparency 0|1] [--ini FILE] [--scene saver|benchmark] [--format "
+           "bmp|png]\n";
+}
+
+bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            error.clear();
+            return false;
+        }
+        if (i + 1 >= argc) {
+            error = "missing value after " + arg;
+            return false;
+        }
+        const char* value = argv[++i];
+        if (arg == "--out") {
+            o.outDir = value;
+        } else if (arg == "--size") {
+            int w = 0, h = 0;
+            char tail = 0;
+            if (std::sscanf(value, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > kMaxSide ||
+                h > kMaxSide) {
+                error = std::string("--size wants WxH, each 1 to ") + std::to_string(kMaxSide) + ": " + value;
+                return false;
+            }
+            o.width = w;
+            o.height = h;
+        } else if (arg == "--frames") {
+            if (!ParseInt(value, o.frames) || o.frames < 0) {
+                error = std::string("--frames wants a count of 0 or more: ") + value;
+                return false;
+            }
+        } else if (arg == "--start") {
+            if (!ParseDouble(value, o.start)) {
+                error = std::string("--start wants a scene time: ") + value;
+                return false;
+            }
+        } else if (arg == "--depth") {
+            if (!ParseInt(value, o.depth) || (o.depth != 8 && o.depth != 32)) {
+                error = std::string("--depth wants 8 or 32: ") + value;
+                return false;
+            }
+        } else if (arg == "--transparency") {
+            if (!ParseInt(value, o.transparency) || (o.transparency != 0 && o.transparency != 1)) {
+                error = std::string("--transparency wants 0 or 1: ") + value;
+                return false;
+            }
+        } else if (arg == "--ini") {
+            o.ini = value;
+        } else if (arg == "--scene") {
+            if (std::strcmp(value, "saver") != 0 && std::strcmp(value, "benchmark") != 0) {
+                error = std::string("--scene wants saver or benchmark: ") + value;
+                return false;
+            }
+            o.benchmarkScene = std::strcmp(value, "benchmark") == 0;
+        } else if (arg == "--format") {
+            if (std::strcmp(value, "bmp") != 0 && std::strcmp(value, "png") != 0) {
+                error = std::string("--format wants bmp or png: ") + value;
+                return false;
+            }
+            o.png = std::strcmp(value, "png") == 0;
+        } else {
+            error = "unknown option " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PrepareRenderer(const RenderOptions& options, std::string& error) {
+    SetProfilePath(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini);
+    if (!InitRenderGlobals()) {
+        error = "not enough memory for the render tables";
+        return false;
+    }
+    SetDefaultDib(LoadDibResource(IDB_LOGO));
+    if (!CheckDefaultDib()) {
+        error = "the built-in logo is damaged";
+        return false;
+    }
+    return true;
+}
+
+RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
+                       const FrameSink& sink) {
+    RenderResult result;
+    CubeAnimation animation;
+    // The first build makes the settings holder; the benchmark scene is then
+    // built the way the dialog asks for it.
+    if (!animation.BuildScene(nullptr) && !options.benchmarkScene) {
+        result.error = "the settings give an empty scene (Cube/Number and Box/Number)";
+        return result;
+    }
+    if (options.benchmarkScene) {
+        animation.settings->benchmarkRunning = 1;
+        animation.BuildScene(nullptr);
+    }
+    const int transparency = options.transparency >= 0 ? options.transparency : animation.GetTransparency();
+    std::unique_ptr<MemoryRegion> surface = makeSurface
+                                                ? makeSurface(transparency, options.depth)
+                                                : std::make_unique<MemoryRegion>(transparency, options.depth);
+    const Rect rect{0, 0, options.width, options.height};
+    if (!surface || !surface->Create(nullptr, rect)) {
+        result.error = "not enough memory for a " + std::to_string(options.width) + "x" +
+                       std::to_string(options.height) + " surface";
+        return result;
+    }
+    std::unique_ptr<CCAnimationView> view(animation.CreateView(rect));
+
+    // The clock starts at 0 with the first tick accepted at 15 ms, so frame i
+    // shows start + 0.02 i whatever the machine's speed.
+    animation.sceneTime = options.start;
+    animation.lastTick = 0;
+    std::vector<double> ms;
+    ms.reserve(options.frames);
+    uint64_t presentedAfterFirst = 0;
+    for (int i = 0; i < options.frames; ++i) {
+        FrameClock = 15u * static_cast<uint32_t>(i);
+        animation.Tick(FrameClock);
+        SetTimeAll(FrameClock);
+        surface->ResetPresentCount();
+        const auto t0 = std::chrono::steady_clock::now();
+        surface->BeginDraw();
+        animation.Render(surface.get(), view.get());
+        surface->EndDraw();
+        const auto t1 = std::chrono::steady_clock::now();
+        ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
+        if (sink && !sink(i, *surface, result.error)) return result;
+    }
+    result.frames = options.frames;
+    if (!ms.empty()) {
+        std::vector<double> sorted = ms;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        result.msMedian = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        result.msMin = sorted.front();
+        result.presentedPerFrame =
+            static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);
+    }
+    return result;
+}
+
+std::string FormatRenderResult(const RenderOptions& o, const RenderResult& r) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "frames=%d size=%dx%d depth=%d ms_per_frame_median=%.3f ms_per_frame_min=%.3f "
+                  "presented_pixels_per_frame=%.0f",
+                  r.frames, o.width, o.height, o.depth, r.msMedian, r.msMin, r.presentedPerFrame);
+    return line;
+}
+
+bool WriteSurfaceBmp(const MemoryRegion& surface, const std::string& path) {
+    const BITMAPINFOHEADER* src = surface.header;
+    BITMAPINFOHEADER h = *src;
+    const uint32_t colours = h.biBitCount <= 8 ? 256 : 0;
+    h.biClrUsed = h.biClrImportant = colours;
+    h.biXPelsPerMeter = h.biYPelsPerMeter = 3780;
+    BITMAPFILEHEADER f{};
+    f.bfType = 0x4D42;
+    f.bfOffBits = static_cast<uint32_t>(sizeof f + sizeof h + 4 * colours);
+    f.bfSize = f.bfOffBits + h.biSizeImage;
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(&f), sizeof f);
+    out.write(reinterpret_cast<const char*>(&h), sizeof h);
+    // The surface's table is in index form; the file gets the colours it shows.
+    for (uint32_t i = 0; i < colours; ++i) {
+        const PALETTEENTRY& e = SharedPalette.palPalEntry[i];
+        const RGBQUAD q{e.peBlue, e.peGreen, e.peRed, 0};
+        out.write(reinterpret_cast<const char*>(&q), sizeof q);
+    }
+    out.write(static_cast<const char*>(surface.bits), h.biSizeImage);
+    return static_cast<bool>(out.flush());
+}

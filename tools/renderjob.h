@@ -1,0 +1,54 @@
+// The headless renderer's work: the scene drawn frame after frame on one
+// in-memory surface exactly as the saver draws it, with a fixed clock so that
+// every run gives the same pictures. Shared by pavocube-render and the bench.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class MemoryRegion;
+
+struct RenderOptions {
+    std::string outDir; // empty: draw only
+    int width = 640, height = 480;
+    int frames = 100;
+    double start = 0.0;
+    int depth = 32;
+    int transparency = -1; // -1: the profile's setting
+    std::string ini;       // empty: the user's profile
+    bool benchmarkScene = false;
+    bool png = false;
+};
+
+// Parses the command line (argv[0] is skipped). On failure returns false
+// with the reason in error; "--help" gives false with an empty error.
+bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& error);
+const char* RenderUsage();
+
+struct RenderResult {
+    int frames = 0;
+    double msMedian = 0, msMin = 0;
+    // Mean over the frames after the first (the first always shows everything).
+    double presentedPerFrame = 0;
+    std::string error; // non-empty when the run could not be made
+};
+
+// Makes the surface to draw on (null: the in-memory surface of options.depth).
+using SurfaceFactory = std::function<std::unique_ptr<MemoryRegion>(int transparency, int depth)>;
+// Called after each frame with its index and the surface (writing files, say);
+// false stops the run with the error it set.
+using FrameSink = std::function<bool(int frame, const MemoryRegion& surface, std::string& error)>;
+
+// Runs once per process: render tables, logo, profile path.
+bool PrepareRenderer(const RenderOptions& options, std::string& error);
+RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
+                       const FrameSink& sink);
+
+// The summary line every run ends with.
+std::string FormatRenderResult(const RenderOptions& options, const RenderResult& result);
+
+// The surface's own DIB as a .bmp file: 8-bit with SharedPalette, or 32-bit.
+bool WriteSurfaceBmp(const MemoryRegion& surface, const std::string& path);
