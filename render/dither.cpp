@@ -54,9 +54,10 @@ void Pattern1(int r, int g, int b, uint32_t pattern[4]) {
 }
 
 // 4-bit: an ordered dither onto the 16 display colours. Each cell of the
-// 4 x 4 Bayer matrix nudges the colour by up to half the colour spacing
-// (about 128 / 2 per channel) before the nearest colour is taken, so flat
-// mid tones break into the two neighbouring colours in proportion.
+// 4 x 4 Bayer matrix nudges the colour by up to +-30 per channel before the
+// nearest colour is taken, so in-between tones break into neighbouring
+// colours in proportion; 30 stays under half the closest spacing of the
+// display colours (64, between the two greys), so they stay solid.
 int NearestVga(int r, int g, int b) {
     int best = 0, bestDistance = 0x7FFFFFFF;
     for (int i = 15; i >= 0; --i) {
@@ -75,7 +76,7 @@ void Pattern4(int r, int g, int b, uint32_t pattern[4]) {
     for (int y = 0; y < 4; ++y) {
         uint32_t nibbles[4];
         for (int x = 0; x < 4; ++x) {
-            int nudge = (2 * MonoThreshold[y][x] - 15) * 4; // -60 .. +60
+            int nudge = (2 * MonoThreshold[y][x] - 15) * 2; // -30 .. +30
             nibbles[x] = static_cast<uint32_t>(
                 NearestVga(Clamp255(r + nudge), Clamp255(g + nudge), Clamp255(b + nudge)));
         }
