@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs one command on a private Xvfb display and ends the server afterwards:
+#   tests/xvfb-run.sh [--screen WxHxD] COMMAND [ARGS...]
+# Xvfb picks a free display number itself (-displayfd), so tests can run in
+# parallel. DISPLAY is exported to the command; its exit status is returned.
+# Default screen: 1280x1024x24 (or $PAVO_XVFB_SCREEN).
+set -u
+
+screen="${PAVO_XVFB_SCREEN:-1280x1024x24}"
+if [ "${1:-}" = "--screen" ]; then
+    screen="$2"
+    shift 2
+fi
+if [ $# -eq 0 ]; then
+    echo "usage: $0 [--screen WxHxD] COMMAND [ARGS...]" >&2
+    exit 2
+fi
+
+fifo_dir="$(mktemp -d)"
+mkfifo "$fifo_dir/displayfd"
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset +extension MIT-SHM 3>"$fifo_dir/displayfd" \
+    >"$fifo_dir/xvfb.log" 2>&1 &
+xvfb_pid=$!
+
+cleanup() {
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$fifo_dir"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+display=""
+if read -r -t 20 display <"$fifo_dir/displayfd" && [ -n "$display" ]; then
+    :
+else
+    echo "xvfb-run.sh: Xvfb did not start" >&2
+    cat "$fifo_dir/xvfb.log" >&2
+    exit 1
+fi
+
+export DISPLAY=":$display"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+"$@"
