@@ -97,22 +97,13 @@ BITMAPINFOHEADER* ConvertMaskedToRgb32(BITMAPINFOHEADER* dib) {
     const int32_t width = dib->biWidth, height = dib->biHeight;
     const uint32_t fromStride = DibStride(width, dib->biBitCount);
     const uint32_t toStride = DibStride(width, 32);
-    const uint64_t toSize = uint64_t(toStride) * uint32_t(height);
-    if (toStride == 0 || toSize > uint64_t(MaxDibBytes)) {
-        FreeDib(dib);
-        return nullptr;
-    }
-    auto* out = static_cast<BITMAPINFOHEADER*>(std::malloc(sizeof(BITMAPINFOHEADER) + toSize));
+    BITMAPINFOHEADER* out = NewRgb32Dib(width, height);
     if (!out) {
         FreeDib(dib);
         return nullptr;
     }
-    *out = *dib;
-    out->biBitCount = 32;
-    out->biCompression = BI_RGB;
-    out->biSizeImage = uint32_t(toSize);
-    out->biClrUsed = 0;
-    out->biClrImportant = 0;
+    out->biXPelsPerMeter = dib->biXPelsPerMeter;
+    out->biYPelsPerMeter = dib->biYPelsPerMeter;
 
     const uint8_t* from = DibBits(dib);
     uint8_t* to = DibBits(out);
@@ -164,6 +155,23 @@ uint8_t* DibBits(BITMAPINFOHEADER* header) {
 
 void FreeDib(BITMAPINFOHEADER* dib) {
     std::free(dib);
+}
+
+BITMAPINFOHEADER* NewRgb32Dib(int32_t width, int32_t height) {
+    const uint32_t stride = DibStride(width, 32);
+    const uint64_t size = uint64_t(stride) * uint64_t(height > 0 ? height : 0);
+    if (width <= 0 || height <= 0 || height > MaxDibRows || stride == 0 || size > uint64_t(MaxDibBytes))
+        return nullptr;
+    auto* dib = static_cast<BITMAPINFOHEADER*>(std::calloc(1, sizeof(BITMAPINFOHEADER) + size));
+    if (!dib) return nullptr;
+    dib->biSize = InfoHeaderSize;
+    dib->biWidth = width;
+    dib->biHeight = height;
+    dib->biPlanes = 1;
+    dib->biBitCount = 32;
+    dib->biCompression = BI_RGB;
+    dib->biSizeImage = uint32_t(size);
+    return dib;
 }
 
 BITMAPINFOHEADER* ReadDibHeader(std::FILE* file) {

@@ -39,6 +39,9 @@ BITMAPINFOHEADER* LoadDibStream(std::FILE* file);
 // biClrUsed filled in. Null for files the reader refuses.
 BITMAPINFOHEADER* ReadDibHeader(std::FILE* file);
 void FreeDib(BITMAPINFOHEADER* dib);
+// A new zero-filled 32-bit BI_RGB packed DIB (bottom-up, resolutions 0) for
+// decoders to fill; null for sizes the renderer does not address or no memory.
+BITMAPINFOHEADER* NewRgb32Dib(int32_t width, int32_t height);
 
 // The program's built-in bitmap of that id, as a read-only packed DIB without
 // file header; null for any id but IDB_LOGO.

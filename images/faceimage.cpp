@@ -82,9 +82,13 @@ void SetDefaultDib(const BITMAPINFOHEADER* dib) {
 }
 
 FaceImage* OpenBitmapImage(std::string_view name) {
+    return OpenBitmapImageWith(name, &LoadDibFile);
+}
+
+FaceImage* OpenBitmapImageWith(std::string_view name, BITMAPINFOHEADER* (*load)(const char* fileName)) {
     if (FaceImage* shared = FindImage(name)) return shared;
     const std::string fileName(name);
-    BITMAPINFOHEADER* dib = LoadDibFile(fileName.c_str());
+    BITMAPINFOHEADER* dib = load(fileName.c_str());
     if (!dib) return nullptr;
     auto* image = new (std::nothrow) BitmapImage(fileName, dib);
     if (!image) FreeDib(dib);

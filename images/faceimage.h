@@ -69,3 +69,5 @@ void SetDefaultDib(const BITMAPINFOHEADER* dib);
 // when the file is not a bitmap the reader accepts (a run-length-encoded one
 // also leaves message 112 pending).
 FaceImage* OpenBitmapImage(std::string_view name);
+// The same with another reader of the file (it returns a block FreeDib frees).
+FaceImage* OpenBitmapImageWith(std::string_view name, BITMAPINFOHEADER* (*load)(const char* fileName));

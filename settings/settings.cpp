@@ -2,6 +2,7 @@
 #include "settings/settings.h"
 
 #include "images/faceimage.h"
+#include "images/picturedecoder.h"
 #include "images/videoimage.h"
 
 #include "settings/profile.h"
@@ -141,5 +142,6 @@ SettingsText FormatSettingsText(const CubeSettings& s) {
 
 FaceImage* LoadFaceImage(const std::string& name) {
     if (FaceImage* image = OpenBitmapImage(name)) return image;
-    return OpenVideoImage(name); // null unless video faces are enabled
+    if (FaceImage* image = OpenVideoImage(name)) return image; // null unless video faces are enabled
+    return OpenPictureImage(name); // PNG, JPEG, WebP, GIF through the application's decoder
 }

@@ -3,6 +3,7 @@
 #include "images/faceimage.h"
 
 #include "images/dib.h"
+#include "images/picturedecoder.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,65 @@ TEST_F(ImageListTest, LoadFaceImageOpensBitmapsAndSharesThem) {
     TempFile garbage({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '!', '!', '!'});
     EXPECT_FALSE(LoadFaceImage(garbage.path()));
     EXPECT_FALSE(LoadFaceImage(""));
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> decoded;
+BITMAPINFOHEADER* FakeDecoder(const char* fileName) {
+    decoded.push_back(fileName);
+    std::string name(fileName);
+    if (name.find("undecodable") != std::string::npos) return nullptr;
+    return NewRgb32Dib(3, 1);
+}
+
+class PictureTest : public ImageListTest {
+  protected:
+    void SetUp() override {
+        ImageListTest::SetUp();
+        decoded.clear();
+        SetPictureDecoder(&FakeDecoder);
+    }
+    void TearDown() override {
+        SetPictureDecoder(nullptr);
+        ImageListTest::TearDown();
+    }
+};
+
+TEST_F(PictureTest, DecoderIsTriedOnlyAfterTheBitmapReader) {
+    TempFile bitmap(SmallBitmap());
+    TempFile photo({0x89, 'P', 'N', 'G', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "pavo_photo");
+    FaceImage* a = LoadFaceImage(bitmap.path());
+    ASSERT_TRUE(a);
+    EXPECT_EQ(GetImageDib(a)->biWidth, 2);
+    EXPECT_TRUE(decoded.empty());
+
+    FaceImage* b = LoadFaceImage(photo.path());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(GetImageDib(b)->biWidth, 3);
+    EXPECT_EQ(decoded, std::vector<std::string>{photo.path()});
+    EXPECT_EQ(LoadFaceImage(photo.path()), b) << "shared, not decoded again";
+    EXPECT_EQ(b->refCount, 2);
+    EXPECT_EQ(decoded.size(), 1u);
+}
+
+TEST_F(PictureTest, NothingOpensThatTheDecoderCannotOrMayNotRead) {
+    TempFile bad({'x'}, "pavo_undecodable");
+    EXPECT_FALSE(LoadFaceImage(bad.path()));
+    EXPECT_FALSE(LoadFaceImage("/nonexistent/photo.png"));
+    EXPECT_FALSE(LoadFaceImage(testing::TempDir()));
+    std::string fifo = testing::TempDir() + "pavo_photo_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadFaceImage(fifo));
+    std::remove(fifo.c_str());
+    EXPECT_EQ(decoded, std::vector<std::string>{bad.path()}) << "only regular files reach the decoder";
+    EXPECT_TRUE(Images().empty());
+
+    SetPictureDecoder(nullptr);
+    TempFile photo({'p', 'h', 'o', 't', 'o', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    EXPECT_FALSE(LoadFaceImage(photo.path()));
 }
 
 } // namespace

@@ -1,0 +1,25 @@
+// Face images from the picture formats people keep their photos in (PNG,
+// JPEG, WebP, GIF). The decoding is the application's: it installs a decoder
+// (the desktop layer's image reader), so this folder stays plain C++.
+#pragma once
+
+#include "images/faceimage.h"
+
+#include <string_view>
+
+// Pictures are scaled down, smoothly, to at most this many pixels on their
+// long side when they are decoded: a large photo then costs little memory
+// and samples without shimmer on a cube face.
+inline constexpr int MaxPictureSide = 2048;
+
+// Decodes the file into a packed DIB made by NewRgb32Dib (images/dib.h),
+// upright and bottom-up, at most MaxPictureSide on its long side; null when
+// it cannot.
+using PictureDecoder = BITMAPINFOHEADER* (*)(const char* fileName);
+// Null removes the decoder; without one no picture opens.
+void SetPictureDecoder(PictureDecoder decoder);
+
+// The shared image named name, or a new one from the decoder; null when
+// there is no decoder, the name is not a regular file or it does not decode.
+// Callers try it after the bitmap reader and the video opener.
+FaceImage* OpenPictureImage(std::string_view name);
