@@ -1,0 +1,240 @@
+#!/bin/bash
+# The program on a private Xvfb, driven with real X input (xdotool).
+#   desktop_e2e.sh PAVOCUBE XPROBE CASE
+# Each case starts its own server and profile folder and cleans up after.
+set -u
+PAVOCUBE=$1
+XPROBE=$2
+CASE=$3
+SCREEN=${SCREEN:-800x600x24}
+
+WORK=$(mktemp -d /tmp/pavo-e2e.XXXXXX)
+export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset XSCREENSAVER_WINDOW
+STARTED=()
+
+cleanup() {
+    for p in "${STARTED[@]}"; do kill -9 "$p" 2>/dev/null; done
+    [ -n "${XVFB:-}" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL [$CASE]: $*" >&2
+    [ -s "$WORK/pavo.log" ] && sed 's/^/  pavocube: /' "$WORK/pavo.log" >&2
+    exit 1
+}
+
+start_xvfb() {
+    Xvfb -displayfd 7 -screen 0 "$SCREEN" -nolisten tcp 7>"$WORK/display" 2>"$WORK/xvfb.log" &
+    XVFB=$!
+    for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.02; done
+    [ -s "$WORK/display" ] || fail "Xvfb did not start"
+    export DISPLAY=:$(head -1 "$WORK/display")
+}
+
+# start_pavo ARGS...: runs the program in the background, PAVO = its pid.
+start_pavo() {
+    "$PAVOCUBE" "$@" >>"$WORK/pavo.log" 2>&1 &
+    PAVO=$!
+    STARTED+=("$PAVO")
+}
+
+# gone_within SECONDS PID: true once the process has ended (zombies count).
+gone_within() {
+    local t=0 st limit=$(($1 * 50))
+    while [ $t -lt $limit ]; do
+        st=$(ps -o stat= -p "$2" 2>/dev/null)
+        case "$st" in "" | Z*) return 0 ;; esac
+        sleep 0.02
+        t=$((t + 1))
+    done
+    return 1
+}
+
+alive() { local st; st=$(ps -o stat= -p "$1" 2>/dev/null); [ -n "$st" ] && [ "${st#Z}" = "$st" ]; }
+
+# exit_code PID: waits for the ended process and prints its status.
+exit_code() {
+    wait "$1"
+    echo $?
+}
+
+# The program's visible window (waits up to 5 s).
+pavo_window() {
+    local w
+    for _ in $(seq 250); do
+        w=$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null | head -1)
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        alive "$PAVO" || return 1
+        sleep 0.02
+    done
+    return 1
+}
+
+geometry() { xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2 | paste -sd x; }
+
+screen_size() { echo "${SCREEN%x*}"; }
+
+# Waits until the window shows something other than black.
+wait_lit() {
+    for _ in $(seq 150); do
+        local n
+        n=$("$XPROBE" lit "$1" 2>/dev/null || echo 0)
+        [ "${n:-0}" -gt 0 ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+open_saver() {
+    start_pavo /s
+    SAVER=$(pavo_window) || fail "no saver window"
+    wait_lit "$SAVER" || fail "the saver draws nothing"
+    # Let the first three idle passes and the focus settle.
+    sleep 0.3
+}
+
+expect_closed() { gone_within 1 "$PAVO" || fail "$1: the saver is still open"; }
+expect_open() {
+    sleep 0.4
+    alive "$PAVO" || fail "$1: the saver closed"
+}
+
+open_parent() {
+    "$XPROBE" window "$1" "$2" >"$WORK/parent" &
+    PARENT_PID=$!
+    STARTED+=("$PARENT_PID")
+    for _ in $(seq 250); do [ -s "$WORK/parent" ] && break; sleep 0.02; done
+    PARENT=$(head -1 "$WORK/parent")
+    [ -n "$PARENT" ] || fail "no test window"
+}
+
+child_is() {
+    for _ in $(seq 150); do
+        [ "$("$XPROBE" children "$PARENT")" = "1 $1" ] && return 0
+        sleep 0.02
+    done
+    fail "the child is not $1: $("$XPROBE" children "$PARENT")"
+}
+
+start_xvfb
+case "$CASE" in
+saver_covers_screen_and_moves)
+    open_saver
+    [ "$(geometry "$SAVER")" = "$(screen_size)" ] || fail "saver is $(geometry "$SAVER"), screen $(screen_size)"
+    xdotool mousemove 20 20
+    sleep 0.1
+    alive "$PAVO" || fail "the first move closed the saver"
+    "$XPROBE" cursor-blank >/dev/null || fail "the pointer is visible over the saver"
+    import -window root "$WORK/a.png"
+    sleep 0.3
+    import -window root "$WORK/b.png"
+    diff=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)
+    [ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the scene does not move (difference $diff)"
+    ;;
+saver_first_move_never_closes)
+    open_saver
+    xdotool mousemove 5 5
+    expect_open "a far first move"
+    ;;
+saver_mouse_travel)
+    open_saver
+    xdotool mousemove 300 300
+    sleep 0.1
+    xdotool mousemove_relative 1 0
+    sleep 0.05
+    xdotool mousemove_relative -- -1 0
+    expect_open "1 px right and back"
+    xdotool mousemove_relative 2 0
+    sleep 0.05
+    alive "$PAVO" || fail "2 px closed the saver"
+    xdotool mousemove_relative 0 2
+    expect_closed "2 px right then 2 px down"
+    ;;
+saver_shift_closes)
+    open_saver
+    xdotool key shift
+    expect_closed "Shift alone"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
+saver_key_closes)
+    open_saver
+    xdotool key a
+    expect_closed "a key"
+    ;;
+saver_button_closes)
+    open_saver
+    xdotool click 3
+    expect_closed "a mouse button"
+    ;;
+saver_activation_loss_closes)
+    open_saver
+    open_parent 100 100
+    xdotool windowfocus "$PARENT"
+    expect_closed "another window activated"
+    ;;
+saver_second_instance_refused)
+    open_saver
+    FIRST=$PAVO
+    start_pavo /s
+    gone_within 1 "$PAVO" || fail "a second saver keeps running"
+    [ "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null | wc -l)" = 0 ] || fail "the second saver made a window"
+    alive "$FIRST" || fail "the first saver went away"
+    PAVO=$FIRST
+    ;;
+preview_in_parent)
+    open_parent 400 300
+    start_pavo /p "$PARENT"
+    child_is 400x300
+    wait_lit "$PARENT" || fail "nothing drawn in the parent"
+    xdotool mousemove --window "$PARENT" 50 50 click 1 key a
+    sleep 0.4
+    alive "$PAVO" || fail "input in the preview closed it"
+    xdotool windowsize "$PARENT" 260 180
+    child_is 260x180
+    import -window "$PARENT" "$WORK/small.png"
+    lit=$("$XPROBE" lit "$PARENT")
+    [ "$lit" -gt 0 ] || fail "nothing drawn after the resize"
+    kill "$PARENT_PID"
+    gone_within 1 "$PAVO" || fail "the preview outlives its parent by more than a second"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
+preview_window_id_hex)
+    open_parent 200 120
+    start_pavo -window-id "$(printf '0x%x' "$PARENT")"
+    child_is 200x120
+    ;;
+preview_zero_is_top_level)
+    start_pavo /p 0
+    W=$(pavo_window) || fail "no window"
+    [ "$(geometry "$W")" = "$(screen_size)" ] || fail "the window is $(geometry "$W")"
+    ;;
+preview_bogus_handle_exits)
+    start_pavo /p 123456789
+    gone_within 2 "$PAVO" || fail "hangs with a handle that names no window"
+    rc=$(exit_code "$PAVO")
+    [ "$rc" -lt 128 ] || fail "ended by signal $((rc - 128))"
+    ;;
+sigterm_ends_saver)
+    open_saver
+    kill -TERM "$PAVO"
+    gone_within 1 "$PAVO" || fail "SIGTERM did not end the saver within a second"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
+sigterm_ends_preview)
+    open_parent 300 200
+    start_pavo /p "$PARENT"
+    child_is 300x200
+    kill -TERM "$PAVO"
+    gone_within 1 "$PAVO" || fail "SIGTERM did not end the preview within a second"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
+*)
+    fail "unknown case"
+    ;;
+esac
+echo "ok [$CASE]"
