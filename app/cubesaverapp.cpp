@@ -27,6 +27,9 @@
 #include "scene/cubeanimation.h"
 #include "surface/renderglobals.h"
 #endif
+#ifdef PAVO_HAVE_WINDOWS
+#include "windows/desktophost.h"
+#endif
 
 namespace {
 
@@ -93,6 +96,9 @@ bool CubeSaverApp::InitInstance() {
     // The desktop side of the animation's windows (SetAnimationHost with the
     // windows' AnimationHost) is installed here; without a host every mode
     // that needs a window fails to open one.
+#ifdef PAVO_HAVE_WINDOWS
+    InstallDesktopWindows();
+#endif
 
     return OpenMode(ParseArguments(arguments, getenv("XSCREENSAVER_WINDOW")));
 }
