@@ -1,0 +1,301 @@
+// Colour fills: opaque spans at every depth against a per-pixel model, the
+// transparent kinds on 32-bit targets, and every coverage merge.
+#include "render/blendtables.h"
+#include "render/palette.h"
+
+#include "render_fixture.h"
+
+#include <random>
+#include <set>
+
+namespace {
+
+void UsePixelMatrix() {
+    PlumeMatrix m = PixelMatrix();
+    PlumeSetMatrix(&m);
+}
+
+void FillPixels(int x0, int y0, int x1, int y1) {
+    PlumePoint c[2] = {P(x0, y0), P(x1, y1)};
+    ASSERT_EQ(PlumeFillRect(c), 0);
+}
+
+// The pattern pixel a flat fill must leave at (x, y), read the slow way.
+uint32_t PatternPixel(int bitCount, int x, int y) {
+    const uint32_t w = DitherPattern[y & 3];
+    uint8_t bytes[4];
+    std::memcpy(bytes, &w, 4);
+    const int bitInWord = x * bitCount % 32;
+    const uint8_t b = bytes[bitInWord / 8];
+    switch (bitCount) {
+    case 1:
+        return (b >> (7 - bitInWord % 8)) & 1;
+    case 4:
+        return (bitInWord % 8 == 0) ? b >> 4 : b & 0xF;
+    case 8:
+        return b;
+    case 16:
+        return bytes[bitInWord / 8] | bytes[bitInWord / 8 + 1] << 8;
+    default:
+        return w;
+    }
+}
+
+uint32_t ReadPixel(TestTarget& t, int bitCount, int x, int y) {
+    switch (bitCount) {
+    case 1:
+        return t.Bit(x, y);
+    case 4:
+        return t.Nibble(x, y);
+    case 8:
+        return t.Byte8(x, y);
+    case 16:
+        return t.Pixel16(x, y);
+    default:
+        return t.Pixel32(x, y);
+    }
+}
+
+// Random rectangles of random colours at every depth: inside the rectangle
+// each pixel is the pattern pixel of its cell, outside nothing changes.
+TEST(FlatSpans, EveryDepthMatchesThePerPixelModel) {
+    PlumeSetPalette(PlumeGetDefaultPalette(0));
+    std::mt19937 rng(1234);
+    for (int bitCount : {1, 4, 8, 16, 32}) {
+        for (int round = 0; round < 60; ++round) {
+            const int w = 1 + rng() % 77, h = 1 + rng() % 6;
+            TestTarget t(w, h, bitCount, rng() % 4, 0x5A);
+            UsePixelMatrix();
+            std::vector<uint32_t> before(w * h);
+            for (int i = 0; i < w * h; ++i)
+                before[i] = ReadPixel(t, bitCount, i % w, i / w);
+            PlumeSetColour(rng() & 0xFFFFFF);
+            const int x0 = rng() % w, x1 = x0 + 1 + rng() % (w - x0);
+            const int y0 = rng() % h, y1 = y0 + 1 + rng() % (h - y0);
+            FillPixels(x0, y0, x1, y1);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const bool inside = x >= x0 && x < x1 && y >= y0 && y < y1;
+                    const uint32_t expected = inside ? PatternPixel(bitCount, x, y) : before[y * w + x];
+                    ASSERT_EQ(ReadPixel(t, bitCount, x, y), expected)
+                        << bitCount << "-bit, span " << x0 << ".." << x1 << " at " << x << "," << y;
+                }
+            // The bytes after the last pixel of each row (row padding) are untouched.
+            const int usedBits = w * bitCount;
+            for (int y = 0; y < h; ++y)
+                for (int bit = usedBits; bit < t.stride * 8; ++bit)
+                    ASSERT_EQ((t.Row(y)[bit / 8] >> (7 - bit % 8)) & 1, (0x5A >> (7 - bit % 8)) & 1)
+                        << bitCount;
+        }
+    }
+}
+
+TEST(FlatSpans, SinglePixelsOnEightBitChangeOneByte) {
+    PlumeSetPalette(PlumeGetDefaultPalette(0));
+    for (int x = 0; x < 8; ++x) {
+        TestTarget t(8, 1, 8, 2, 0x11);
+        UsePixelMatrix();
+        PlumeSetColour(0x0000FF);
+        FillPixels(x, 0, x + 1, 1);
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(t.Byte8(i, 0), i == x ? 249 : 0x11) << x;
+    }
+}
+
+TEST(SetColour, SameWordKeepsItsPatternNewWordIsConverted) {
+    PlumeSetPalette(PlumeGetDefaultPalette(0));
+    TestTarget t(4, 4, 8);
+    PlumeSetColour(0x0000FF);
+    ASSERT_EQ(DitherPattern[0], 249u * 0x01010101u);
+    LOGPALETTE other = DefaultPalette;
+    std::swap(other.palPalEntry[249], other.palPalEntry[250]);
+    PlumeSetPalette(&other);
+    PlumeSetColour(0x0000FF);
+    EXPECT_EQ(DitherPattern[0], 249u * 0x01010101u); // not recomputed
+    PlumeSetColour(0x00FF00);
+    PlumeSetColour(0x0000FF);
+    EXPECT_EQ(DitherPattern[0], 250u * 0x01010101u); // converted with the new palette
+    PlumeSetPalette(PlumeGetDefaultPalette(0));
+}
+
+TEST(SetTransparentColour, KindsAlphaSourcesAndBadTypes) {
+    TestTarget t(4, 4, 32);
+    struct Case {
+        uint32_t type;
+        int32_t kind;
+        bool alphaFromAmount;
+    } cases[] = {{0, 2, false}, {1, 3, false}, {2, 4, false}, {3, 5, false},  {4, 3, true},   {5, 4, true},
+                 {6, 5, true},  {7, 6, false}, {10, 9, true}, {11, 10, true}, {12, 11, false}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(PlumeSetTransparentColour(0x7F332211, c.type | 0x4000), 0) << c.type;
+        EXPECT_EQ(Plume.FillKind, c.kind) << c.type;
+        EXPECT_EQ(PlumeColourWord >> 24, c.alphaFromAmount ? 0x40u : 0x7Fu) << c.type;
+        for (uint32_t w : DitherPattern)
+            EXPECT_EQ(w & 0xFFFFFF, 0x112233u) << c.type; // red and blue exchanged
+    }
+    PlumeSetColour(0x123456);
+    EXPECT_EQ(PlumeSetTransparentColour(0x654321, 13), -1);
+    EXPECT_EQ(ErrorCode(), PlumeErrTransparency);
+    EXPECT_EQ(Plume.FillKind, FillFlatColour); // nothing changed
+    EXPECT_EQ(PlumeColourWord, 0x123456u);
+}
+
+TEST(SetTransparentColour, ActsAsOpaqueOffThirtyTwoBit) {
+    PlumeSetPalette(PlumeGetDefaultPalette(0));
+    std::vector<uint8_t> plain, transparent;
+    for (bool useTransparent : {false, true}) {
+        TestTarget t(16, 8, 8);
+        UsePixelMatrix();
+        if (useTransparent)
+            PlumeSetTransparentColour(0x3366CC, 0x4004);
+        else
+            PlumeSetColour(0x3366CC);
+        EXPECT_EQ(Plume.FillKind, FillFlatColour);
+        FillPixels(1, 1, 15, 7);
+        (useTransparent ? transparent : plain).assign(t.Bits(), t.Bits() + t.stride * 8);
+    }
+    EXPECT_EQ(plain, transparent);
+}
+
+TEST(TransparentSpans, BlendMultiplyScreenValues) {
+    struct Case {
+        const char* what;
+        uint32_t colour, transparency, before, after;
+    } cases[] = {
+        // red 0 - BT[191][-200] = 150, green 0 - BT[191][-100] = 75; fourth byte kept.
+        {"blend (200, 100, 0) amount 64 over black", 0x0064C8, 0x4004, 0x12000000, 0x12964B00},
+        {"multiply alpha 255 leaves the pixel", 0x102030, 0xFF05, 0x55A0B0C0, 0x55A0B0C0},
+        {"screen alpha 255 leaves the pixel", 0x102030, 0xFF06, 0x55A0B0C0, 0x55A0B0C0},
+        {"blend alpha 0 paints the colour", 0x00102030, 1, 0x55A0B0C0, 0x55302010},
+        {"multiply alpha 0 is d c / 255", 0x0080FF, 0x0005, 0x00FFFFFF, 0x00FF8000},
+        {"screen alpha 0 over black paints the colour", 0x0080FF, 0x0006, 0, 0x00FF8000},
+    };
+    for (const Case& c : cases) {
+        for (bool antialias : {false, true}) {
+            TestTarget t(8, 8, 32);
+            for (int i = 0; i < 64; ++i)
+                std::memcpy(t.Row(i / 8) + 4 * (i % 8), &c.before, 4);
+            UsePixelMatrix();
+            PlumeSetAntialias(antialias);
+            ASSERT_EQ(PlumeSetTransparentColour(c.colour, c.transparency), 0);
+            if (antialias)
+                ASSERT_EQ(FillPolygon({P(2, 2), P(6, 2), P(6, 6), P(2, 6)}), 0);
+            else
+                FillPixels(2, 2, 6, 6);
+            EXPECT_EQ(t.Pixel32(3, 3), c.after) << c.what << (antialias ? " (full coverage)" : "");
+            EXPECT_EQ(t.Pixel32(7, 7), c.before) << c.what;
+        }
+    }
+}
+
+// Pixel value after an anti-aliased fill of `colour` over `background` at
+// coverage k, found by drawing a right edge that gives column 4 that coverage
+// (k / 5 fifths in each of the five sub-rows).
+uint32_t MergeAt(int bitCount, uint32_t background, uint32_t colour, int fifths,
+                 TestTarget** keep = nullptr) {
+    static TestTarget* t = nullptr;
+    delete t;
+    t = new TestTarget(8, 4, bitCount);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x) {
+            switch (bitCount) {
+            case 32:
+                std::memcpy(t->Row(y) + 4 * x, &background, 4);
+                break;
+            case 16:
+                std::memcpy(t->Row(y) + 2 * x, &background, 2);
+                break;
+            case 8:
+                t->Row(y)[x] = static_cast<uint8_t>(background);
+                break;
+            case 4:
+                t->Row(y)[x / 2] = static_cast<uint8_t>(background * 0x11);
+                break;
+            }
+        }
+    UsePixelMatrix();
+    PlumeSetAntialias(1);
+    PlumeSetColour(colour);
+    EXPECT_EQ(FillPolygon({P(0, 0), P(4 + fifths / 5.0, 0), P(4 + fifths / 5.0, 4), P(0, 4)}), 0);
+    if (keep) *keep = t;
+    return ReadPixel(*t, bitCount, 4, 1);
+}
+
+TEST(CoverageMerge, ThirtyTwoBitFlat) {
+    EXPECT_EQ(MergeAt(32, 0, 0xFFFFFF, 3), 0x00999999u); // coverage 15: 0 - CBT[15][-255] = 153
+    EXPECT_EQ(MergeAt(32, 0, 0xFFFFFF, 5), 0x00FFFFFFu);
+    EXPECT_EQ(MergeAt(32, 0x44332211, 0xFFFFFF, 0), 0x44332211u);
+    // d - CBT[k][d - c] per channel, k = 10: blue 0x11 + round(0.4 (0x80 - 0x11)) = 0x11 + 44, and so on;
+    // the fourth byte is kept.
+    EXPECT_EQ(MergeAt(32, 0x44332211, 0x808080, 2), 0x4452483Du);
+}
+
+TEST(CoverageMerge, EightBitGivesInverseMapIndices) {
+    PlumeSetPalette(PlumeGetDefaultPalette(0));
+    std::set<uint8_t> mapped(Plume.InverseColourMap, Plume.InverseColourMap + 32768);
+    EXPECT_EQ(MergeAt(8, 0, 0x0000FF, 5), 249u);
+    EXPECT_EQ(MergeAt(8, 17, 0x0000FF, 0), 17u);
+    for (int fifths = 1; fifths < 5; ++fifths) {
+        const uint32_t v = MergeAt(8, 0, 0x0000FF, fifths);
+        EXPECT_TRUE(mapped.count(static_cast<uint8_t>(v))) << fifths;
+        EXPECT_NE(v, 0u) << fifths;
+    }
+    // Half red over black: 5-bit red about 15, no green or blue.
+    const PALETTEENTRY& e = DefaultPalette.palPalEntry[MergeAt(8, 0, 0x0000FF, 3)];
+    EXPECT_GT(e.peRed, 0x80);
+    EXPECT_EQ(e.peGreen, 0);
+    EXPECT_EQ(e.peBlue, 0);
+}
+
+TEST(CoverageMerge, SixteenAndFourBitWeighTheSameWay) {
+    TestTarget* t;
+    // 5-5-5 white over black, k = 15: round(31 * 15 / 25) = 19 per channel.
+    EXPECT_EQ(MergeAt(16, 0, 0xFFFFFF, 3, &t), 19u << 10 | 19u << 5 | 19u);
+    EXPECT_EQ(MergeAt(16, 0x1234, 0xFFFFFF, 5), 0x7FFFu);
+    EXPECT_EQ(MergeAt(16, 0x1234, 0xFFFFFF, 0), 0x1234u);
+    // Display colours: white over black at 3/5 is nearest light grey; full is white.
+    EXPECT_EQ(MergeAt(4, 0, 0xFFFFFF, 5), 15u);
+    EXPECT_EQ(MergeAt(4, 0, 0xFFFFFF, 0), 0u);
+    EXPECT_EQ(MergeAt(4, 0, 0xFFFFFF, 2), 8u); // 102 per channel: dark grey
+}
+
+TEST(CoverageMerge, TransparentKindsWeighByCoverage) {
+    // Blend amount 0 (paint) at coverage 15 equals the opaque merge.
+    TestTarget t(8, 4, 32);
+    UsePixelMatrix();
+    PlumeSetAntialias(1);
+    PlumeSetTransparentColour(0xFFFFFF, 0x0004);
+    ASSERT_EQ(FillPolygon({P(0, 0), P(4.6, 0), P(4.6, 4), P(0, 4)}), 0);
+    EXPECT_EQ(t.Pixel32(4, 1), 0x00999999u);
+    // Screen white alpha 0 over black at coverage 15 is white weighted 15/25.
+    TestTarget s(8, 4, 32);
+    UsePixelMatrix();
+    PlumeSetAntialias(1);
+    PlumeSetTransparentColour(0xFFFFFF, 0x0006);
+    ASSERT_EQ(FillPolygon({P(0, 0), P(4.6, 0), P(4.6, 4), P(0, 4)}), 0);
+    EXPECT_EQ(s.Pixel32(4, 1), 0x00999999u);
+    // Multiply black alpha 0 over white at coverage 15: 255 - 153.
+    TestTarget m(8, 4, 32, 2, 0xFF);
+    UsePixelMatrix();
+    PlumeSetAntialias(1);
+    PlumeSetTransparentColour(0x000000, 0x0005);
+    ASSERT_EQ(FillPolygon({P(0, 0), P(4.6, 0), P(4.6, 4), P(0, 4)}), 0);
+    EXPECT_EQ(m.Pixel32(4, 1), 0xFF666666u);
+}
+
+TEST(ColourPipelines, UnavailableCombinationsFailWithTheirCodes) {
+    TestTarget t(8, 8, 8);
+    UsePixelMatrix();
+    Plume.FillKind = FillBlend; // only reachable from inside: the setter falls back to opaque here
+    PlumePoint c[2] = {P(0, 0), P(4, 4)};
+    EXPECT_EQ(PlumeFillRect(c), -1);
+    EXPECT_EQ(ErrorCode(), PlumeErrNotDeep);
+
+    TestTarget deep(8, 8, 32);
+    UsePixelMatrix();
+    ASSERT_EQ(PlumeSetTransparentColour(0, 0x000A), 0); // type 10: kind 9, no spans built
+    EXPECT_EQ(PlumeFillRect(c), -1);
+    EXPECT_EQ(ErrorCode(), PlumeErrNoAntialias);
+}
+
+} // namespace
