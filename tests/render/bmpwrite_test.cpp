@@ -33,7 +33,9 @@ TEST(WriteTargetBmp, EightAndThirtyTwoBitTargets) {
         EXPECT_EQ(h.biHeight, 3);
         EXPECT_EQ(h.biBitCount, bitCount);
         EXPECT_TRUE(std::equal(t.Bits(), t.Bits() + t.stride * 3, f.begin() + offset));
-        if (bitCount == 8) EXPECT_EQ(f[14 + 40 + 4 * 249 + 2], 0xFF); // entry 249 red, stored blue-green-red
+        if (bitCount == 8) {
+            EXPECT_EQ(f[14 + 40 + 4 * 249 + 2], 0xFF); // entry 249 red, stored blue-green-red
+        }
     }
     std::remove(path.c_str());
     TestTarget shallow(8, 8, 16);
