@@ -29,7 +29,7 @@ fail() {
 }
 
 start_xvfb() {
-    Xvfb -displayfd 7 -screen 0 "$SCREEN" -nolisten tcp 7>"$WORK/display" 2>"$WORK/xvfb.log" &
+    Xvfb -displayfd 7 -screen 0 "$SCREEN" -br -nolisten tcp 7>"$WORK/display" 2>"$WORK/xvfb.log" &
     XVFB=$!
     for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.02; done
     [ -s "$WORK/display" ] || fail "Xvfb did not start"
@@ -232,6 +232,48 @@ sigterm_ends_preview)
     kill -TERM "$PAVO"
     gone_within 1 "$PAVO" || fail "SIGTERM did not end the preview within a second"
     [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
+xscreensaver_runs_the_hack)
+    # The real xscreensaver, with the program as its one hack. It will not
+    # launch hacks as root, so root runs it as nobody.
+    AS=()
+    if [ "$(id -u)" = 0 ]; then
+        chown -R 65534:65534 "$WORK"
+        AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    fi
+    cat >"$HOME/.xscreensaver" <<CONF
+mode: one
+selected: 0
+timeout: 0:30:00
+lock: False
+splash: False
+fade: False
+unfade: False
+programs: "Pavo Cube" $PAVOCUBE -root \n
+CONF
+    [ "$(id -u)" = 0 ] && chown 65534:65534 "$HOME/.xscreensaver"
+    "${AS[@]}" env HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+        DISPLAY="$DISPLAY" xscreensaver -no-splash >"$WORK/pavo.log" 2>&1 &
+    XSS=$!
+    STARTED+=("$XSS")
+    xss() { "${AS[@]}" env HOME="$HOME" DISPLAY="$DISPLAY" xscreensaver-command "$@" >/dev/null 2>&1; }
+    for _ in $(seq 100); do xss -version && break; sleep 0.05; done
+    xss -activate || fail "xscreensaver does not answer"
+    HACK=
+    for _ in $(seq 250); do
+        for gfx in $(pgrep -P "$XSS"); do
+            for p in $(pgrep -P "$gfx"); do
+                case "$(ps -o args= -p "$p")" in *pavocube*) HACK=$p ;; esac
+            done
+        done
+        [ -n "$HACK" ] && break
+        sleep 0.02
+    done
+    [ -n "$HACK" ] || fail "xscreensaver did not start the hack"
+    ROOT=$(xwininfo -root | awk '/Window id:/{print $4}')
+    wait_lit "$ROOT" || fail "the scene does not show while xscreensaver is active"
+    xss -deactivate
+    gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
     ;;
 *)
     fail "unknown case"
