@@ -23,10 +23,11 @@ namespace {
 // Decoding forward is cheaper than a seek for a short way ahead, whatever
 // the index says.
 constexpr int64_t kForwardFrames = 12;
-// A seek lands past the frame asked for when the container's index holds
-// decode times (MP4: a key frame's decode time is a few frames before its
-// presentation time). Each retry seeks further back, by 8, 16, 32 frames;
-// the last one goes to the start.
+// A seek lands past the frame asked for when the container seeks by decode
+// time (a key frame's decode time is a few frames before its presentation
+// time) or lands between key frames (MPEG-TS), so the decoder starts at the
+// next one. Each retry aims further back, by 8, 64, 512 frames; the last one
+// goes to the start.
 constexpr int kSeekAttempts = 4;
 // Undecodable packets in a row before a request gives up.
 constexpr int kMaxFailures = 64;
@@ -138,7 +139,7 @@ int64_t FrameTimestamp(const Reader& r, int64_t n) {
 
 bool SeekFor(Reader& r, int64_t n, int attempt) {
     ResetRun(r);
-    const int64_t target = attempt == 0 ? n : n - (int64_t(4) << attempt);
+    const int64_t target = attempt == 0 ? n : n - (int64_t(8) << (3 * (attempt - 1)));
     bool ok;
     if (!r.timed || attempt >= kSeekAttempts || target <= 0)
         ok = SeekToStart(*r.stream);

@@ -109,6 +109,11 @@ bool DeadlinePassed(const PavoVideoStream& stream) {
 bool SeekToStart(PavoVideoStream& s) {
     const int index = s.video->index;
     const int64_t start = s.video->start_time != AV_NOPTS_VALUE ? s.video->start_time : 0;
+    // Some containers (MPEG-TS) seek by decode time and land on whatever
+    // packet has it, not on a key frame: aim a second before the start so
+    // that the first key frame is ahead of where the demuxer lands.
+    const int64_t early = start - av_rescale_q(1, AVRational{1, 1}, s.video->time_base);
+    if (av_seek_frame(s.format, index, early, AVSEEK_FLAG_BACKWARD) >= 0) return true;
     if (av_seek_frame(s.format, index, start, AVSEEK_FLAG_BACKWARD) >= 0) return true;
     if (avformat_seek_file(s.format, index, INT64_MIN, start, start, 0) >= 0) return true;
     return av_seek_frame(s.format, -1, 0, AVSEEK_FLAG_BYTE) >= 0;

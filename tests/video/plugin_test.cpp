@@ -25,9 +25,16 @@ struct Clip {
 };
 
 // Key frames every 12 (10 for VP9) frames, so the requests below cross them.
+// b-adapt=0: x264 would otherwise find no use for B-frames in testsrc.
+#define PAVO_TEST_H264                                                                                       \
+    "-c:v libx264 -preset veryfast -x264-params bframes=3:b-adapt=0:keyint=12:min-keyint=12:scenecut=0 "     \
+    "-pix_fmt yuv420p"
 const Clip kClips[] = {
     {"mjpeg.avi", "-c:v mjpeg -q:v 4 -pix_fmt yuvj420p"},
-    {"h264.mp4", "-c:v libx264 -preset veryfast -bf 3 -g 12 -pix_fmt yuv420p"},
+    {"h264.mp4", PAVO_TEST_H264},
+    // MPEG-TS seeks by decode time, so a seek can land past the frame asked
+    // for; and its clock starts at 1.4 s.
+    {"h264.ts", PAVO_TEST_H264},
     {"vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 -pix_fmt yuv420p"},
 };
 
@@ -146,8 +153,9 @@ TEST_F(PluginTest, BadFilesOpenNothing) {
 // stream's size or with null, and the frames before the damage are right.
 TEST_F(PluginTest, DamagedFilesPlayWithoutCrashOrHang) {
     TempDir damaged;
-    ASSERT_TRUE(MakeClip(damaged.file("fast.mp4"), kWidth, kHeight, kRate, 2.0,
-                         "-c:v libx264 -preset veryfast -bf 3 -g 12 -movflags +faststart"));
+    ASSERT_TRUE(MakeClip(
+        damaged.file("fast.mp4"), kWidth, kHeight, kRate, 2.0,
+        "-c:v libx264 -preset veryfast -x264-params bframes=3:b-adapt=0:keyint=12 -movflags +faststart"));
     struct Case {
         std::string name;
         std::string bytes;
