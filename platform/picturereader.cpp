@@ -1,0 +1,61 @@
+// Face pictures through QImageReader: decoding, orientation, scaling, and the
+// copy into the packed DIB the renderer samples.
+#include "platform/picturereader.h"
+
+#include "images/dib.h"
+#include "images/picturedecoder.h"
+
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+
+#include <cstring>
+
+namespace {
+
+// The size to decode at: the picture's own, or shrunk with its proportions
+// kept so that the long side is MaxPictureSide. A quarter turn of the EXIF
+// orientation swaps the sides but not which one is long.
+QSize DecodeSize(QSize size) {
+    const int longSide = std::max(size.width(), size.height());
+    if (longSide <= MaxPictureSide) return size;
+    return size.scaled(MaxPictureSide, MaxPictureSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+}
+
+} // namespace
+
+BITMAPINFOHEADER* ReadPicture(const char* fileName) {
+    QImageReader reader(QFile::decodeName(fileName));
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    if (stored.isValid()) {
+        // Readers that can decode at a smaller size (JPEG) then never hold
+        // the whole photo; the others are scaled smoothly by QImageReader.
+        const QSize wanted = DecodeSize(stored);
+        if (wanted != stored) reader.setScaledSize(wanted);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) return nullptr;
+    const QSize wanted = DecodeSize(image.size());
+    if (wanted != image.size()) image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Premultiplied, so that what is see-through in the file shows black, the
+    // colour round every face.
+    image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    BITMAPINFOHEADER* dib = NewRgb32Dib(image.width(), image.height());
+    if (!dib) return nullptr;
+    uint8_t* row = DibBits(dib);
+    const uint32_t stride = DibStride(image.width(), 32);
+    // The file's top line goes last: DIB rows are bottom-up.
+    for (int y = image.height() - 1; y >= 0; --y, row += stride) {
+        const uint8_t* line = image.constScanLine(y);
+        std::memcpy(row, line, size_t(image.width()) * 4);
+        for (int x = 0; x < image.width(); ++x)
+            row[4 * x + 3] = 0; // the fourth byte is not alpha here
+    }
+    return dib;
+}
+
+void InstallPictureReader() {
+    SetPictureDecoder(&ReadPicture);
+}

@@ -1,0 +1,220 @@
+// Face pictures from PNG, JPEG, WebP and GIF files through Qt's reader:
+// upright (EXIF orientation), bottom-up in the DIB, see-through as black,
+// big photos scaled down smoothly, broken files refused.
+#include "platform/picturereader.h"
+
+#include "images/dib.h"
+#include "images/faceimage.h"
+#include "images/picturedecoder.h"
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/images/bmpfixture.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+struct DibDeleter {
+    void operator()(BITMAPINFOHEADER* dib) const { FreeDib(dib); }
+};
+using DibPtr = std::unique_ptr<BITMAPINFOHEADER, DibDeleter>;
+
+// Four quadrants, as the picture is meant to be seen: red top left, green top
+// right, blue bottom left, white bottom right.
+QImage Quadrants(int width, int height) {
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool top = y < height / 2, left = x < width / 2;
+            image.setPixel(x, y,
+                           top ? (left ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                               : (left ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+        }
+    }
+    return image;
+}
+
+std::vector<uint8_t> Encode(const QImage& image, const char* format, int quality = 95) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setQuality(quality);
+    EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+// A JPEG of stored, with an EXIF block saying how to turn it (Qt's writer
+// turns the pixels instead of writing the tag, so the tag is put in here).
+std::vector<uint8_t> JpegWithOrientation(const QImage& stored, uint16_t orientation) {
+    std::vector<uint8_t> jpeg = Encode(stored, "jpeg");
+    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    Put16(tiff, 1);      // one entry
+    Put16(tiff, 0x0112); // Orientation
+    Put16(tiff, 3);      // SHORT
+    Put32(tiff, 1);
+    Put16(tiff, orientation);
+    Put16(tiff, 0);
+    Put32(tiff, 0); // no next directory
+    std::vector<uint8_t> segment = {0xFF, 0xE1};
+    const size_t length = 2 + 6 + tiff.size();
+    segment.push_back(uint8_t(length >> 8));
+    segment.push_back(uint8_t(length));
+    segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end()); // right after SOI
+    return jpeg;
+}
+
+// The pixel (blue, green, red) at x and y counted from the picture's top, in
+// a bottom-up 32-bit DIB.
+struct Bgr {
+    int b, g, r;
+};
+Bgr PixelFromTop(const BITMAPINFOHEADER* dib, int x, int y) {
+    const uint8_t* p = DibBits(dib) + size_t(dib->biHeight - 1 - y) * DibStride(dib->biWidth, 32) + 4 * x;
+    return {p[0], p[1], p[2]};
+}
+
+void ExpectNear(Bgr got, Bgr want, int tolerance, const char* where) {
+    SCOPED_TRACE(where);
+    EXPECT_NEAR(got.b, want.b, tolerance);
+    EXPECT_NEAR(got.g, want.g, tolerance);
+    EXPECT_NEAR(got.r, want.r, tolerance);
+}
+
+void ExpectUprightQuadrants(const BITMAPINFOHEADER* dib, int tolerance) {
+    const int w = dib->biWidth, h = dib->biHeight;
+    ExpectNear(PixelFromTop(dib, 1, 1), {0, 0, 255}, tolerance, "top left red");
+    ExpectNear(PixelFromTop(dib, w - 2, 1), {0, 255, 0}, tolerance, "top right green");
+    ExpectNear(PixelFromTop(dib, 1, h - 2), {255, 0, 0}, tolerance, "bottom left blue");
+    ExpectNear(PixelFromTop(dib, w - 2, h - 2), {255, 255, 255}, tolerance, "bottom right white");
+}
+
+DibPtr Read(const std::vector<uint8_t>& bytes) {
+    TempFile file(bytes, "pavo_picture");
+    return DibPtr(ReadPicture(file.path()));
+}
+
+TEST(ReadPicture, EachFormatLoadsUprightAsA32BitBottomUpDib) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int width, height, tolerance;
+    };
+    const QImage upright = Quadrants(24, 16);
+    // Stored a quarter turn anticlockwise; orientation 6 says turn it clockwise.
+    const QImage turned = upright.transformed(QTransform().rotate(-90));
+    const Case cases[] = {
+        {"png", Encode(upright, "png"), 24, 16, 0},
+        {"jpeg with EXIF orientation 6", JpegWithOrientation(turned, 6), 24, 16, 40},
+        {"webp", Encode(upright, "webp", 100), 24, 16, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DibPtr dib = Read(c.bytes);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->biSize, 40u);
+        EXPECT_EQ(dib->biBitCount, 32);
+        EXPECT_EQ(dib->biCompression, BI_RGB);
+        EXPECT_EQ(dib->biWidth, c.width);
+        EXPECT_EQ(dib->biHeight, c.height);
+        EXPECT_EQ(dib->biXPelsPerMeter, 0) << "proportions come from the pixels";
+        ExpectUprightQuadrants(dib.get(), c.tolerance);
+    }
+}
+
+TEST(ReadPicture, AnimatedGifGivesItsFirstFrame) {
+    DibPtr dib(ReadPicture(PAVO_SOURCE_DIR "/tests/images/data/twoframes.gif"));
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biWidth, 20);
+    EXPECT_EQ(dib->biHeight, 10);
+    ExpectNear(PixelFromTop(dib.get(), 2, 5), {0, 0, 255}, 0, "red half");
+    ExpectNear(PixelFromTop(dib.get(), 17, 5), {0, 255, 0}, 0, "green half");
+}
+
+TEST(ReadPicture, SeeThroughPixelsShowBlack) {
+    QImage image = Quadrants(8, 8);
+    image.setPixel(0, 0, qRgba(255, 255, 255, 0));
+    image.setPixel(1, 0, qRgba(255, 0, 0, 128));
+    DibPtr dib = Read(Encode(image, "png"));
+    ASSERT_TRUE(dib);
+    ExpectNear(PixelFromTop(dib.get(), 0, 0), {0, 0, 0}, 0, "clear");
+    ExpectNear(PixelFromTop(dib.get(), 1, 0), {0, 0, 128}, 1, "half red");
+    EXPECT_EQ(DibBits(dib.get())[3], 0) << "the fourth byte is not alpha";
+}
+
+TEST(ReadPicture, LargePhotosAreScaledDownKeepingTheirShape) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"6000 x 4000 jpeg", Encode(Quadrants(6000, 4000), "jpeg", 50), 2048, 1365},
+        // Stored 4000 x 6000 and turned: the long side is still the one cut down.
+        {"turned 6000 x 4000 jpeg",
+         JpegWithOrientation(Quadrants(6000, 4000).transformed(QTransform().rotate(-90)), 6), 2048, 1365},
+        {"tall png", Encode(Quadrants(300, 2100), "png"), 292, 2048},
+        {"2048 x 2048 stays", Encode(Quadrants(2048, 2048), "png"), 2048, 2048},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DibPtr dib = Read(c.bytes);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->biWidth, c.width);
+        EXPECT_EQ(dib->biHeight, c.height);
+        ExpectUprightQuadrants(dib.get(), 40);
+    }
+}
+
+TEST(ReadPicture, ScalingDownAveragesRatherThanPicksPixels) {
+    // One-pixel black and white stripes halved: picking pixels would give
+    // all black or all white (shimmer on a moving face); averaging gives grey.
+    QImage stripes(4096, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 4096; ++x)
+            stripes.setPixel(x, y, (x & 1) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+    DibPtr dib = Read(Encode(stripes, "png"));
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(dib->biWidth, 2048);
+    for (int x : {0, 1, 1000, 2047}) {
+        SCOPED_TRACE(x);
+        EXPECT_NEAR(PixelFromTop(dib.get(), x, 2).g, 128, 24);
+    }
+}
+
+TEST(ReadPicture, BrokenFilesGiveNull) {
+    std::vector<uint8_t> png = Encode(Quadrants(16, 16), "png");
+    std::vector<uint8_t> truncated(png.begin(), png.begin() + 40);
+    std::vector<uint8_t> garbled = png;
+    for (size_t i = 40; i < garbled.size(); ++i)
+        garbled[i] ^= 0x5A;
+    EXPECT_FALSE(Read(truncated));
+    EXPECT_FALSE(Read(garbled));
+    EXPECT_FALSE(Read({'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e'}));
+    EXPECT_FALSE(ReadPicture("/nonexistent/photo.png"));
+}
+
+TEST(ReadPicture, InstalledItOpensFaceImagesAfterTheBitmapReader) {
+    SetDefaultDib(LoadDibResource(IDB_LOGO));
+    InstallPictureReader();
+    TempFile png(Encode(Quadrants(24, 16), "png"), "pavo_face");
+    TempFile broken({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'},
+                    "pavo_face");
+    FaceImage* face = LoadFaceImage(png.path());
+    ASSERT_TRUE(face);
+    EXPECT_EQ(GetImageDib(face)->biWidth, 24);
+    EXPECT_FALSE(LoadFaceImage(broken.path()));
+    DeleteAllImages();
+    SetPictureDecoder(nullptr);
+}
+
+} // namespace
