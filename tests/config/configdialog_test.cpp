@@ -1,0 +1,383 @@
+// The configuration dialog's logic, driven through a fake view.
+#include "config/browse.h"
+#include "config/speedresult.h"
+#include "configfixture.h"
+
+#include <cmath>
+
+using namespace configtest;
+
+TEST_F(ConfigDialogTest, InitialisationFillsTheControlsAndReportsFailedImagesOnce) {
+    WriteProfile("[Cube]\nNumber=3\nSize=1.25\nImage2=/nowhere/missing.bmp\n[Box]\nNumber=7\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->title, "Pavo Cube v1.04");
+    EXPECT_TRUE(view->checks[IDC_FACE1]);
+    EXPECT_EQ(view->texts[IDC_CUBE_NUMBER], "3");
+    EXPECT_EQ(view->texts[IDC_CUBE_SIZE], "1.25");
+    EXPECT_EQ(view->texts[IDC_BOX_NUMBER], "7");
+    EXPECT_EQ(view->texts[IDC_IMAGE_PATH], "");
+    EXPECT_TRUE(view->preview);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"One or more bitmaps failed to load"});
+    EXPECT_EQ(d.settings.failedImages, 0);
+    // Filling the controls is no edit: the scene was built once, by Configure.
+    EXPECT_EQ(animation->builds, 1);
+}
+
+TEST_F(ConfigDialogTest, TypedCountRebuildsFromTheClampedValueButKeepsTheTypedText) {
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    view->Type(IDC_CUBE_NUMBER, "2");
+    view->Type(IDC_CUBE_NUMBER, "20");
+    EXPECT_EQ(d.settings.cubeNumber, 16);
+    EXPECT_EQ(Cubes(), 16);
+    EXPECT_EQ(view->texts[IDC_CUBE_NUMBER], "20");
+    d.OnFaceButton(2); // the next transfer to the controls rewrites it
+    EXPECT_EQ(view->texts[IDC_CUBE_NUMBER], "16");
+    EXPECT_EQ(Cubes(), 16);
+}
+
+TEST_F(ConfigDialogTest, EveryEditAndTheCheckBoxGiveThePreviewAFreshSurface) {
+    WriteProfile("[Cube]\nNumber=2\n[General]\nWin31UseDeep=1\n");
+    CubeConfigDialog& d = Open();
+    view->Type(IDC_BOX_SPACING, "5000");
+    EXPECT_EQ(d.settings.boxSpacing, 1000.0);
+    view->Click(IDC_TRANSPARENCY);
+    EXPECT_EQ(d.settings.transparency, 1);
+    EXPECT_EQ(view->previewTransparency, (std::vector<int32_t>{0, 1}));
+}
+
+TEST_F(ConfigDialogTest, FixedFaceHidesFaceSixAndShiftsTheButtonsByOne) {
+    WriteProfile("[Cube]\nNumber=1\nFixedFace=1\nImage1=/a/one.bmp\nImage2=/a/two.bmp\nImage6=/a/six.bmp\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_TRUE(view->hidden[IDC_FACE6]);
+    EXPECT_EQ(view->texts[IDC_IMAGE_PATH], "/a/two.bmp");
+    d.OnFaceButton(1);
+    EXPECT_EQ(d.currentFace, 1);
+    d.OnFaceButton(5);
+    EXPECT_EQ(view->texts[IDC_IMAGE_PATH], "/a/six.bmp");
+    d.OnFaceButton(6); // hidden; never a seventh entry
+    EXPECT_EQ(d.currentFace, 5);
+}
+
+TEST_F(ConfigDialogTest, ImagePathReloadsOnlyWhenTheTextChanged) {
+    const std::string good = (dir / "good.bmp").string(), bad = (dir / "bad.bmp").string();
+    WriteBitmap(good);
+    std::ofstream(bad) << "not a bitmap";
+    WriteProfile("[Cube]\nNumber=1\nImage1=" + good + "\n");
+    CubeConfigDialog& d = Open();
+    FaceImage* opened = d.settings.faceImage[0];
+    ASSERT_NE(opened, nullptr);
+    const int refs = opened->refCount, builds = animation->builds;
+
+    d.OnImagePathKillFocus(); // same text
+    EXPECT_EQ(d.settings.faceImage[0], opened);
+    EXPECT_EQ(opened->refCount, refs);
+    EXPECT_EQ(animation->builds, builds);
+
+    view->texts[IDC_IMAGE_PATH] = bad;
+    d.OnImagePathKillFocus();
+    EXPECT_EQ(d.settings.faceImage[0], nullptr);
+    EXPECT_EQ(d.settings.imageName[0], bad);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The bitmap does not exist or is corrupted"});
+
+    view->texts[IDC_IMAGE_PATH] = good;
+    d.OnImagePathKillFocus();
+    EXPECT_NE(d.settings.faceImage[0], nullptr);
+
+    view->texts[IDC_IMAGE_PATH] = "";
+    d.OnImagePathKillFocus(); // cleared: the logo again, without a message
+    EXPECT_EQ(d.settings.faceImage[0], nullptr);
+    EXPECT_EQ(ImageList, nullptr);
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST(BrowseStart, LastDirectoryWinsOnlyWhenItDiffersFromThePathsOwn) {
+    struct Case {
+        const char* path;
+        const char* last;
+        const char* dir;
+        const char* file;
+    } cases[] = {
+        {"/pics/a.bmp", "", "/pics/", "a.bmp"},
+        {"/pics/a.bmp", "/pics/", "/pics/", "a.bmp"},
+        {"/pics/a.bmp", "/other/", "/other/", "/pics/a.bmp"},
+        {"a.bmp", "", "", "a.bmp"},
+        {"a.bmp", "/other/", "/other/", "a.bmp"},
+        {"", "/other/", "/other/", ""},
+        {"/Pics/a.bmp", "/pics/", "/pics/", "/Pics/a.bmp"}, // directories compare with case
+    };
+    for (const Case& c : cases) {
+        const BrowseStart s = ChooseBrowseStart(c.path, c.last);
+        EXPECT_EQ(s.directory, c.dir) << c.path << " | " << c.last;
+        EXPECT_EQ(s.fileName, c.file) << c.path << " | " << c.last;
+    }
+}
+
+TEST(BrowseFilter, VideoOnlyWhenAvailable) {
+    const auto bitmaps = ParseFilterText(BrowseFilterText(false));
+    ASSERT_EQ(bitmaps.size(), 1u);
+    EXPECT_EQ(bitmaps[0].name, "Bitmap Files (*.bmp; *.dib)");
+    EXPECT_EQ(bitmaps[0].patterns, (std::vector<std::string>{"*.bmp", "*.dib"}));
+    const auto both = ParseFilterText(BrowseFilterText(true));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1].patterns, std::vector<std::string>{"*.avi"});
+}
+
+TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) {
+    const std::string pic = (dir / "Face.BMP").string();
+    WriteBitmap(pic);
+    WriteProfile("[Cube]\nNumber=1\nImage1=/pics/old.bmp\n");
+    CubeConfigDialog& d = Open();
+    d.OnBrowse(); // cancelled: nothing changes
+    ASSERT_EQ(view->requests.size(), 1u);
+    EXPECT_EQ(view->requests[0].directory, "/pics/");
+    EXPECT_EQ(view->requests[0].fileName, "old.bmp");
+    EXPECT_EQ(view->requests[0].filter, "Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib||");
+    EXPECT_EQ(view->requests[0].filterIndex, 0u);
+    EXPECT_EQ(d.settings.imageName[0], "/pics/old.bmp");
+
+    view->choice = OpenFileResult{pic, 1};
+    d.OnBrowse();
+    EXPECT_EQ(d.settings.imageName[0], pic);
+    EXPECT_EQ(view->texts[IDC_IMAGE_PATH], pic);
+    EXPECT_NE(d.settings.faceImage[0], nullptr);
+    EXPECT_EQ(d.lastBrowseDir, dir.string() + "/");
+    EXPECT_EQ(d.filterIndex, 1u);
+    EXPECT_TRUE(Boxes().empty());
+
+    // The same file again still reopens and rebuilds.
+    const int builds = animation->builds;
+    d.OnBrowse();
+    EXPECT_EQ(animation->builds, builds + 1);
+    EXPECT_EQ(view->requests.back().directory, dir.string() + "/");
+    EXPECT_EQ(view->requests.back().filterIndex, 1u);
+}
+
+TEST_F(ConfigDialogTest, TransparencyBoxNeedsADeepScreenAndTheProfileSwitch) {
+    struct Case {
+        int depth;
+        const char* deep;
+        bool enabled;
+    } cases[] = {{8, "1", false}, {16, "1", true}, {32, "0", false}, {4, "2", false}, {24, "2", true}};
+    for (const Case& c : cases) {
+        static int depth;
+        depth = c.depth;
+        SetScreenCapsProvider([] { return ScreenCaps{depth, RC_DIBTODEV}; });
+        WriteProfile(std::string("[Cube]\nNumber=1\n[General]\nWin31UseDeep=") + c.deep + "\n");
+        Open();
+        EXPECT_EQ(!view->disabled[IDC_TRANSPARENCY], c.enabled) << c.depth << " bits, " << c.deep;
+    }
+}
+
+TEST_F(ConfigDialogTest, DisplayChangeToADeeperModeEnablesTransparency) {
+    SetScreenCapsProvider([] { return ScreenCaps{8, RC_DIBTODEV}; });
+    WriteProfile("[Cube]\nNumber=1\n[General]\nWin31UseDeep=1\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_TRUE(view->disabled[IDC_TRANSPARENCY]);
+    view->depth = 24;
+    EXPECT_EQ(d.OnDisplayChange(), 1);
+    EXPECT_FALSE(view->disabled[IDC_TRANSPARENCY]);
+    EXPECT_EQ(d.settings.screenDepth, 24);
+    EXPECT_EQ(view->previewDisplayChanges, 1);
+}
+
+TEST(SpeedTable, RowsChosenByStrictBounds) {
+    struct Case {
+        double rate;
+        int cubes, boxes;
+        double size;
+    } cases[] = {
+        {80.0001, 3, 18, 2.0}, {80, 3, 12, 2.0},          {60, 3, 8, 1.75},  {30.5, 2, 6, 2.0},
+        {25.5, 2, 4, 2.0},     {21, 2, 6, 1.75},          {16.5, 2, 4, 1.5}, {14.5, 2, 4, 1.25},
+        {13, 1, 4, 1.5},       {9, 1, 4, 1.25},           {8, 1, 4, 1.0},    {0, 1, 4, 1.0},
+        {-5, 1, 4, 1.0},       {std::nan(""), 1, 4, 1.0},
+    };
+    for (const Case& c : cases) {
+        const SpeedOptions o = ChooseSpeedOptions(c.rate);
+        EXPECT_EQ(o.cubeNumber, c.cubes) << c.rate;
+        EXPECT_EQ(o.boxNumber, c.boxes) << c.rate;
+        EXPECT_EQ(o.cubeSize, c.size) << c.rate;
+    }
+    // 50 fps measured on 1024 x 768 is 19.53 at full screen.
+    EXPECT_NEAR(FullScreenRate(50, 1024, 768), 19.53, 0.01);
+    EXPECT_EQ(ChooseSpeedOptions(FullScreenRate(50, 1024, 768)).cubeSize, 1.5);
+}
+
+TEST(SpeedReport, DepthNamesAndRounding) {
+    EXPECT_EQ(FormatSpeedReport(16, RoundRate(36.6)), "PavoSpeed benchmark for\n16 bit (High Colour) is 37");
+    EXPECT_EQ(FormatSpeedReport(24, 37), "PavoSpeed benchmark for\n24 bit (True Colour) is 37");
+    EXPECT_EQ(FormatSpeedReport(1, 5), "PavoSpeed benchmark for\n1 bit () is 5");
+    EXPECT_EQ(DepthName(4), "16 colours");
+    EXPECT_EQ(DepthName(8), "256 colours");
+    EXPECT_EQ(DepthName(15), "High Colour");
+    EXPECT_EQ(DepthName(32), "True Colour");
+    EXPECT_EQ(RoundRate(2.5), 3);
+    EXPECT_EQ(RoundRate(1e300), INT32_MAX);
+    // Frames are unsigned, the time signed, as the message carries them.
+    EXPECT_DOUBLE_EQ(FramesPerSecond(0xFFFFFFFFu, 1000), 4294967295.0);
+    EXPECT_LT(FramesPerSecond(10, -1000), 0.0);
+}
+
+TEST_F(ConfigDialogTest, ApplySpeedSetsTheTableRowAndResetsTheRest) {
+    WriteProfile("[Cube]\nNumber=5\nSpeed=3\n[Box]\nSize=2\n[General]\nTransparency=1\n");
+    CubeConfigDialog& d = Open();
+    // Unparsed text in another field must not leak in while the new values
+    // go to the controls.
+    view->texts[IDC_CUBE_SIZE] = "5";
+    d.applyBenchmark = 1;
+    d.OnSpeedResult(500, 10000); // 50 fps on 1024 x 768
+    EXPECT_EQ(d.settings.cubeNumber, 2);
+    EXPECT_EQ(d.settings.cubeSize, 1.5);
+    EXPECT_EQ(d.settings.boxNumber, 4);
+    EXPECT_EQ(d.settings.cubeSpeed, 1.0);
+    EXPECT_EQ(d.settings.boxSize, 0.3);
+    EXPECT_EQ(d.settings.transparency, 0);
+    EXPECT_EQ(d.applyBenchmark, 0);
+    EXPECT_EQ(view->texts[IDC_CUBE_SIZE], "1.5");
+    EXPECT_EQ(view->texts[IDC_CUBE_NUMBER], "2");
+    EXPECT_EQ(Cubes(), 2);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(ReadProfile().find("Number=2"), std::string::npos); // not saved unless asked
+}
+
+TEST_F(ConfigDialogTest, SpeedResultIsReportedWithTheDepthName) {
+    SetScreenCapsProvider([] { return ScreenCaps{16, RC_DIBTODEV}; });
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    d.benchmarkRunning = 1;
+    EXPECT_EQ(d.OnSpeedResult(366, 10000), 1);
+    EXPECT_EQ(d.benchmarkRunning, 0);
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"PavoSpeed benchmark for\n16 bit (High Colour) is 37"});
+    // No time: no rate, nothing shown or applied.
+    d.applyBenchmark = 1;
+    d.OnSpeedResult(0, 0);
+    EXPECT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(d.settings.cubeNumber, 2);
+    EXPECT_EQ(d.applyBenchmark, 0);
+}
+
+TEST_F(ConfigDialogTest, FirstShowingMeasuresAppliesAndSaves) {
+    WriteProfile("[Box]\nNumber=9\n"); // never configured: no cube count
+    CubeConfigDialog& d = Open();
+    d.OnShowWindow(true);
+    EXPECT_EQ(d.saveAfterBenchmark, 1);
+    EXPECT_EQ(view->resetClicks, 1);
+
+    d.OnReset(); // the posted click
+    EXPECT_EQ(Boxes(),
+              std::vector<std::string>{
+                  "Pavo Cube will now test the speed of your machine\nand set the options accordingly"});
+    EXPECT_EQ(host.benchmarks, 1);
+    EXPECT_EQ(d.benchmarkRunning, 1);
+    EXPECT_EQ(d.applyBenchmark, 1);
+    EXPECT_EQ(Cubes(), 2); // the test scene, in the preview too
+
+    EXPECT_EQ(d.OnPreviewClick(), 1); // no test run while measuring
+    EXPECT_TRUE(host.tolerances.empty());
+
+    d.OnSpeedResult(1000, 5000); // 200 fps at 640 x 480
+    EXPECT_EQ(d.settings.cubeNumber, 3);
+    EXPECT_EQ(d.saveAfterBenchmark, 0);
+    const std::string saved = ReadProfile();
+    EXPECT_NE(saved.find("Number=3"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Number=18"), std::string::npos) << saved;
+    EXPECT_EQ(Boxes().size(), 1u);
+}
+
+TEST_F(ConfigDialogTest, ShowingAConfiguredDialogStartsNothing) {
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    d.OnShowWindow(true);
+    d.OnShowWindow(false);
+    EXPECT_EQ(view->resetClicks, 0);
+    EXPECT_FALSE(view->ownerEnabled.has_value()); // constructed without owner
+}
+
+TEST_F(ConfigDialogTest, FailedBenchmarkStartLeavesNothingRunning) {
+    WriteProfile("[Cube]\nNumber=4\n");
+    host.benchmarkSucceeds = false;
+    CubeConfigDialog& d = Open();
+    d.OnReset();
+    EXPECT_EQ(d.benchmarkRunning, 0);
+    EXPECT_EQ(d.applyBenchmark, 0);
+    EXPECT_EQ(Cubes(), 4); // back to the settings' scene
+    d.OnBenchmark();
+    EXPECT_EQ(d.benchmarkRunning, 0);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ConfigDialogTest, PreviewClickStartsATestRunOwnedByTheDialog) {
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(d.OnPreviewClick(), 1);
+    EXPECT_EQ(host.tolerances, std::vector<int>{64});
+    EXPECT_EQ(view->adopted, Token(0x5a));
+}
+
+TEST_F(ConfigDialogTest, OkSavesAndCancelDoesNot) {
+    WriteProfile("[Cube]\nNumber=2\nFixedFace=0\n");
+    CubeConfigDialog& d = Open();
+    view->Type(IDC_CUBE_NUMBER, "5");
+    d.OnCancel();
+    EXPECT_EQ(view->destroyed, 1);
+    EXPECT_EQ(ReadProfile().find("Number=5"), std::string::npos);
+
+    // A path confirmed with Enter never lost the focus; OK still keeps it.
+    view->texts[IDC_IMAGE_PATH] = "/typed/face.bmp";
+    Boxes().clear();
+    d.OnOK();
+    EXPECT_EQ(view->destroyed, 2);
+    const std::string saved = ReadProfile();
+    EXPECT_NE(saved.find("Number=5"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Image1=/typed/face.bmp"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FixedFace=0"), std::string::npos) << saved;
+}
+
+TEST_F(ConfigDialogTest, OkThatCannotSaveKeepsTheDialogOpen) {
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    SetProfilePath((dir / "no-such-dir" / "pavocube.INI").string());
+    d.OnOK();
+    EXPECT_EQ(view->destroyed, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_NE(Boxes()[0].find("could not be saved"), std::string::npos);
+}
+
+TEST_F(ConfigDialogTest, DestructionDropsPreviewAndImagesAndTheScenesBorrowedOnes) {
+    const std::string good = (dir / "good.bmp").string();
+    WriteBitmap(good);
+    WriteProfile("[Cube]\nNumber=1\nImage3=" + good + "\n");
+    CubeConfigDialog& d = Open();
+    ASSERT_NE(d.settings.faceImage[2], nullptr);
+    d.OnDestroy();
+    EXPECT_FALSE(view->preview);
+    EXPECT_EQ(d.settings.faceImage[2], nullptr);
+    EXPECT_EQ(ImageList, nullptr);
+    auto* cube = dynamic_cast<ImageCube*>(animation->objects.head);
+    ASSERT_NE(cube, nullptr);
+    for (const ImageCube::Face& f : cube->faces)
+        EXPECT_EQ(f.image, nullptr);
+}
+
+TEST(DialogUnits, ConvertEdgesWithTheFontsMetrics) {
+    // A font 6 x 13 pixels: x * 6 / 4, y * 13 / 8, each edge rounded.
+    const PixelRect ok = DialogUnitsToPixels(190, 4, 50, 14, 6, 13);
+    EXPECT_EQ(ok.x, 285);
+    EXPECT_EQ(ok.y, 7); // 6.5 rounds up
+    EXPECT_EQ(ok.width, 75);
+    EXPECT_EQ(ok.height, 22); // bottom 29.25 -> 29
+    const PixelRect dialog = DialogUnitsToPixels(0, 0, 244, 189, 6, 13);
+    EXPECT_EQ(dialog.width, 366);
+    EXPECT_EQ(dialog.height, 307);
+}
+
+TEST(DialogTemplate, FaceButtonsAndIdsAreUnique) {
+    EXPECT_EQ(FaceOfButton(IDC_FACE1), 1);
+    EXPECT_EQ(FaceOfButton(IDC_FACE2), 2);
+    EXPECT_EQ(FaceOfButton(IDC_FACE6), 6);
+    EXPECT_EQ(FaceOfButton(IDC_OK), 0);
+    std::map<int32_t, int> seen;
+    for (const ControlTemplate& c : kConfigDialogTemplate.controls)
+        EXPECT_EQ(++seen[c.id], 1) << c.id;
+    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 33u);
+}

@@ -1,0 +1,194 @@
+// A configuration dialog driven without a display: a real CubeAnimation (so
+// the scene it rebuilds can be counted), a fake view that behaves like the
+// Qt dialog's controls, a host whose windows are tokens, a private profile.
+#pragma once
+
+#include "app/messages.h"
+#include "config/cubeconfigdialog.h"
+#include "config/dialogtemplate.h"
+#include "images/faceimage.h"
+#include "scene/cubeanimation.h"
+#include "scene/imagecube.h"
+#include "settings/profile.h"
+#include "settings/screencaps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace configtest {
+
+inline std::vector<std::string>& Boxes() {
+    static std::vector<std::string> boxes;
+    return boxes;
+}
+inline void CaptureBox(const std::string&, const std::string& text) {
+    Boxes().push_back(text);
+}
+
+// Counts the scene rebuilds the dialog asks for.
+class CountingAnimation : public CubeAnimation {
+  public:
+    int BuildScene(PlatformWindow* parent) override {
+        ++builds;
+        return CubeAnimation::BuildScene(parent);
+    }
+    int builds = 0;
+};
+
+// Window tokens: the logic only passes them on.
+inline PlatformWindow* Token(uintptr_t n) {
+    return reinterpret_cast<PlatformWindow*>(n);
+}
+
+class FakeHost : public AnimationHost {
+  public:
+    PlatformWindow* CreateSaverWindow(CCAnimation*, int, int mouseTolerance) override {
+        tolerances.push_back(mouseTolerance);
+        return Token(0x5a);
+    }
+    PlatformWindow* CreatePreviewWindow(CCAnimation*, int, uint64_t) override { return nullptr; }
+    PlatformWindow* CreateConfigDialog(CubeConfigDialog*, PlatformWindow*) override { return nullptr; }
+    PlatformWindow* CreateBenchmarkWindow(CubeAnimation*, CubeConfigDialog*) override {
+        ++benchmarks;
+        return benchmarkSucceeds ? Token(0xbe) : nullptr;
+    }
+    std::vector<int> tolerances;
+    int benchmarks = 0;
+    bool benchmarkSucceeds = true;
+};
+
+// Behaves as the Qt controls do: setting an edit's text reports a change at
+// once, whoever set it.
+class FakeView : public ConfigView {
+  public:
+    explicit FakeView(CubeConfigDialog* d) : dialog(d) {}
+
+    std::string GetText(int32_t id) override { return texts[id]; }
+    void SetText(int32_t id, const std::string& t) override {
+        texts[id] = t;
+        if (id != IDC_IMAGE_PATH) dialog->OnSettingsChanged();
+    }
+    bool GetCheck(int32_t id) override { return checks[id]; }
+    void SetCheck(int32_t id, bool c) override { checks[id] = c; }
+    void ShowControl(int32_t id, bool shown) override { hidden[id] = !shown; }
+    void EnableControl(int32_t id, bool enabled) override { disabled[id] = !enabled; }
+    void SetTitle(const std::string& t) override { title = t; }
+    bool CreatePreview(int32_t) override { return preview = true; }
+    void SetPreviewTransparency(int32_t t) override { previewTransparency.push_back(t); }
+    void SendPreviewDisplayChange() override { ++previewDisplayChanges; }
+    void DestroyPreview() override { preview = false; }
+    void EnableOwner(bool e) override { ownerEnabled = e; }
+    void PostResetClick() override { ++resetClicks; }
+    bool RunOpenFileDialog(const OpenFileRequest& r, OpenFileResult& out) override {
+        requests.push_back(r);
+        if (!choice) return false;
+        out = *choice;
+        return true;
+    }
+    void ShowHelpContents() override { ++helps; }
+    void RunAboutBox() override { ++abouts; }
+    void AdoptTestRun(PlatformWindow* w) override { adopted = w; }
+    void DestroyDialog() override { ++destroyed; }
+    bool VideoFacesAvailable() override { return video; }
+    int32_t ScreenDepth() override { return depth; }
+    int32_t ScreenWidth() override { return width; }
+    int32_t ScreenHeight() override { return height; }
+
+    // The user typing into an edit or clicking the check box.
+    void Type(int32_t id, const std::string& t) { SetText(id, t); }
+    void Click(int32_t id) {
+        checks[id] = !checks[id];
+        dialog->OnSettingsChanged();
+    }
+
+    CubeConfigDialog* dialog;
+    std::map<int32_t, std::string> texts;
+    std::map<int32_t, bool> checks, hidden, disabled;
+    std::string title;
+    bool preview = false;
+    std::vector<int32_t> previewTransparency;
+    int previewDisplayChanges = 0, resetClicks = 0, helps = 0, abouts = 0, destroyed = 0;
+    std::optional<bool> ownerEnabled;
+    std::vector<OpenFileRequest> requests;
+    std::optional<OpenFileResult> choice;
+    PlatformWindow* adopted = nullptr;
+    bool video = false;
+    int32_t depth = 32, width = 1024, height = 768;
+};
+
+// A 2 x 2, 24-bit bitmap file.
+inline void WriteBitmap(const std::filesystem::path& path) {
+    const unsigned char file[] = {
+        'B', 'M', 70, 0, 0,   0, 0, 0, 0, 0, 54,  0,   0,   0,                      // file header
+        40,  0,   0,  0, 2,   0, 0, 0, 2, 0, 0,   0,   1,   0,   24, 0, 0, 0, 0, 0, // info header
+        16,  0,   0,  0, 0,   0, 0, 0, 0, 0, 0,   0,   0,   0,   0,  0, 0, 0, 0, 0, //
+        255, 0,   0,  0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 255, 0,  0,             // two rows
+    };
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
+}
+
+class ConfigDialogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("pavo-config-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        profile = (dir / "pavocube.INI").string();
+        SetProfilePath(profile);
+        Boxes().clear();
+        SetMessageBoxPresenter(CaptureBox);
+        SetAnimationHost(&host);
+    }
+    void TearDown() override {
+        view.reset();
+        animation.reset();
+        DeleteAllImages();
+        SetAnimationHost(nullptr);
+        SetScreenCapsProvider(nullptr);
+        SetMessageBoxPresenter(nullptr);
+        DiscardPendingMessage();
+        std::filesystem::remove_all(dir);
+    }
+
+    void WriteProfile(const std::string& text) { std::ofstream(profile) << text; }
+    std::string ReadProfile() {
+        std::ifstream in(profile);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // The dialog as Configure makes it, initialised with the fake view.
+    CubeConfigDialog& Open() {
+        animation = std::make_unique<CountingAnimation>();
+        animation->BuildScene(nullptr);
+        dialog = animation->settings;
+        view = std::make_unique<FakeView>(dialog);
+        dialog->AttachView(view.get());
+        EXPECT_TRUE(dialog->OnInitDialog());
+        return *dialog;
+    }
+
+    int Cubes() const {
+        int n = 0;
+        for (ThreeDObject* o = animation->objects.head; o; o = o->next)
+            n += dynamic_cast<ImageCube*>(o) != nullptr;
+        return n;
+    }
+
+    std::filesystem::path dir;
+    std::string profile;
+    FakeHost host;
+    std::unique_ptr<CountingAnimation> animation;
+    CubeConfigDialog* dialog = nullptr;
+    std::unique_ptr<FakeView> view;
+};
+
+} // namespace configtest
