@@ -30,6 +30,9 @@
 #ifdef PAVO_HAVE_WINDOWS
 #include "windows/desktophost.h"
 #endif
+#ifdef PAVO_HAVE_CONFIG
+#include "config/confighost.h"
+#endif
 
 namespace {
 
@@ -98,6 +101,9 @@ bool CubeSaverApp::InitInstance() {
     // that needs a window fails to open one.
 #ifdef PAVO_HAVE_WINDOWS
     InstallDesktopWindows();
+#endif
+#ifdef PAVO_HAVE_CONFIG
+    InstallConfigDialogs(); // the dialog and benchmark windows join the host
 #endif
 
     return OpenMode(ParseArguments(arguments, getenv("XSCREENSAVER_WINDOW")));
