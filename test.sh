@@ -11,7 +11,7 @@ cd "$(dirname "$0")"
 
 deps/install-packages.sh build run test || exit 1
 
-jobs="$(nproc)"
+jobs="${PAVO_JOBS:-$(nproc)}" # PAVO_JOBS: fewer build jobs on a shared machine
 status=0
 
 step() { echo "=== $*"; }
