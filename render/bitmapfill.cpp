@@ -395,7 +395,12 @@ int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bi
     s.walk.W = s.rowWalk.W = s.W;
     s.walk.H = s.rowWalk.H = s.H;
     s.walk.brick = s.rowWalk.brick = ReduceBrick(s.SamplingMode, offset, s.W, s.H);
-    if (std::fabs(den) < 1e-8) {
+    // den is a difference of products of size |k| |m|; for a parallelogram
+    // whose corners are not whole pixels it comes out as rounding noise of
+    // those products rather than as 0, and the partial fractions of kind 20
+    // would then cancel to garbage. So the test is also made relative.
+    const double scale = (std::fabs(k1) + std::fabs(k2) + std::fabs(k3)) * (std::fabs(m3) + std::fabs(m4));
+    if (std::fabs(den) < 1e-8 || std::fabs(den) < 1e-10 * scale) {
         // q does not depend on X: a parallelogram, or a vanishing line
         // parallel to the rows. Every row is affine.
         s.Wa = W * a, s.Wb = W * b, s.Wc = W * c;
