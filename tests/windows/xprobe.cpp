@@ -15,7 +15,9 @@
 
 namespace {
 
-int QuietErrors(Display*, XErrorEvent*) { return 0; }
+int QuietErrors(Display*, XErrorEvent*) {
+    return 0;
+}
 
 int Window_(Display* d, int w, int h) {
     const int s = DefaultScreen(d);

@@ -1,0 +1,223 @@
+// The on-screen surfaces on a real X server (run under Xvfb): rows reach the
+// window right side up through both kinds, a dirty rectangle changes only
+// its own pixels, and with the real scene only the first frame is copied
+// whole.
+#include "app/redrawlist.h"
+#include "images/dib.h"
+#include "images/faceimage.h"
+#include "platform/qtbackend.h"
+#include "platform/x11.h"
+#include "scene/cubeanimation.h"
+#include "settings/profile.h"
+#include "surface/renderglobals.h"
+#include "windows/ccanimationwnd.h"
+#include "windows/desktophost.h"
+#include "windows/screenregions.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void WaitExposed(PlatformWindow* w) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && !(w->Native() && w->Native()->IsExposed()))
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(w->Native()->IsExposed());
+    x11::Sync();
+    QCoreApplication::processEvents();
+}
+
+// The window's pixels as 0xRRGGBB, top line first.
+std::vector<uint32_t> ReadWindow(PlatformWindow* w, int width, int height) {
+    x11::Sync();
+    xcb_connection_t* c = x11::Connection();
+    std::vector<uint32_t> out;
+    xcb_get_image_reply_t* img = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<uint32_t>(w->GetHandle()), 0, 0,
+                      static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
+        nullptr);
+    if (!img) return out;
+    const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
+    out.assign(px, px + width * height);
+    for (uint32_t& p : out)
+        p &= 0xFFFFFF;
+    std::free(img);
+    return out;
+}
+
+class SurfaceWindow : public PlumeWnd {
+  public:
+    SurfaceWindow() : PlumeWnd(0) {}
+    bool Open(int w, int h) {
+        CreateStruct cs;
+        cs.style = WS_POPUP | WS_VISIBLE;
+        cs.rect = {0, 0, w, h};
+        return CreateEx(cs);
+    }
+};
+
+class ScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        profile = std::filesystem::temp_directory_path() / "pavo_screen_test.ini";
+        SetProfilePath(profile.string());
+    }
+    void TearDown() override { std::filesystem::remove(profile); }
+    void UseDeep(bool deep) {
+        std::ofstream(profile) << "[General]\nWin31UseDeep=" << (deep ? 1 : 0) << "\n";
+    }
+    std::filesystem::path profile;
+};
+
+// Writes one colour (0xRRGGBB) into surface rows [row0, row1).
+void FillRows(ScreenRegion* s, int row0, int row1, uint32_t rgb, uint8_t index) {
+    const Rect* r = s->GetRect();
+    const int stride = (s->Depth() * r->right / 8 + 3) & ~3;
+    auto* bits = static_cast<uint8_t*>(s->bits);
+    for (int y = row0; y < row1; ++y)
+        for (int x = 0; x < r->right; ++x) {
+            if (s->Depth() == 8)
+                bits[y * stride + x] = index;
+            else
+                reinterpret_cast<uint32_t*>(bits + y * stride)[x] = rgb;
+        }
+}
+
+// An entry of the shared palette and its colour.
+uint32_t PaletteColour(uint8_t i) {
+    const PALETTEENTRY& e = SharedPalette.palPalEntry[i];
+    return uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue;
+}
+
+struct KindCase {
+    const char* name;
+    bool shared; // the shared-memory kind, else the plain-transfer fallback
+    bool deep;   // Win31UseDeep for the fallback
+    int depth;
+};
+
+TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectangle) {
+    const int W = 100, H = 50;
+    const std::vector<KindCase> cases = {
+        {"shared memory, 32-bit", true, false, 32},
+        {"plain transfer, 8-bit through the shared palette", false, false, 8},
+        {"plain transfer, 32-bit", false, true, 32},
+    };
+    for (const KindCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        UseDeep(k.deep);
+        SurfaceWindow w;
+        ASSERT_TRUE(w.Open(W, H));
+        WaitExposed(&w);
+        if (!k.shared) {
+            // Replace the preferred kind by the fallback for this window.
+            delete w.region;
+            auto* s = new SetDIBitsRegion(0);
+            Rect client{0, 0, W, H};
+            ASSERT_TRUE(s->Create(&w, client));
+            w.region = s;
+        }
+        auto* s = dynamic_cast<ScreenRegion*>(w.region);
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(s->Depth(), k.depth);
+        EXPECT_EQ(dynamic_cast<CreateDIBSectRegion*>(s) != nullptr, k.shared);
+
+        // Three palette entries of different colours (8-bit surfaces).
+        std::vector<uint8_t> picks;
+        for (int i = 1; i < 256 && picks.size() < 3; ++i) {
+            bool distinct = PaletteColour(uint8_t(i)) != 0;
+            for (uint8_t p : picks)
+                distinct = distinct && PaletteColour(p) != PaletteColour(uint8_t(i));
+            if (distinct) picks.push_back(uint8_t(i));
+        }
+        ASSERT_EQ(picks.size(), 3u);
+        const uint8_t lowIndex = picks[0], highIndex = picks[1], newIndex = picks[2];
+        const uint32_t low = k.depth == 8 ? PaletteColour(lowIndex) : 0xFF0000;
+        const uint32_t high = k.depth == 8 ? PaletteColour(highIndex) : 0x0000FF;
+        const uint32_t fresh = k.depth == 8 ? PaletteColour(newIndex) : 0x00FF00;
+        FillRows(s, 0, 1, low, lowIndex);
+        FillRows(s, 1, H, high, highIndex);
+        s->presentedPixels = 0;
+        s->Present(nullptr);
+        EXPECT_EQ(s->presentedPixels, uint64_t(W * H));
+        std::vector<uint32_t> shown = ReadWindow(&w, W, H);
+        ASSERT_EQ(shown.size(), size_t(W * H));
+        EXPECT_EQ(shown[(H - 1) * W + 7], low) << "surface row 0 is the window's bottom line";
+        EXPECT_EQ(shown[(H - 2) * W + 7], high);
+        EXPECT_EQ(shown[0], high);
+
+        // Everything changes in the surface; only (5, 10, 7, 20), widened to
+        // columns 4..7, reaches the window: window lines 30..39.
+        FillRows(s, 0, H, fresh, newIndex);
+        s->presentedPixels = 0;
+        const Rect dirty{5, 10, 7, 20};
+        s->Present(&dirty);
+        EXPECT_EQ(s->presentedPixels, 40u);
+        shown = ReadWindow(&w, W, H);
+        int changed = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const bool inside = x >= 4 && x < 8 && y >= 30 && y < 40;
+                if (shown[y * W + x] == fresh) ++changed;
+                if (inside) {
+                    EXPECT_EQ(shown[y * W + x], fresh) << x << "," << y;
+                }
+            }
+        EXPECT_EQ(changed, 40);
+        w.DestroyWindow();
+    }
+}
+
+TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
+    UseDeep(false);
+    CubeAnimation animation;
+    PlatformWindow* opened = animation.Preview(0);
+    ASSERT_NE(opened, nullptr);
+    auto* w = static_cast<CCAnimationWnd*>(opened);
+    WaitExposed(w);
+    auto* s = dynamic_cast<ScreenRegion*>(w->region);
+    ASSERT_NE(s, nullptr);
+    const uint64_t whole = uint64_t(s->GetRect()->right) * uint64_t(s->GetRect()->bottom);
+    // Start from a surface the animation has not seen.
+    animation.ForgetRegion();
+    s->presentedPixels = 0;
+    w->RedrawNow();
+    EXPECT_GE(s->presentedPixels, whole) << "the first frame presents the whole surface";
+    uint64_t most = 0;
+    for (uint32_t t = 1; t <= 20; ++t) {
+        animation.Tick(t * 20);
+        s->presentedPixels = 0;
+        w->RedrawNow();
+        most = std::max(most, s->presentedPixels);
+    }
+    EXPECT_GT(most, 0u) << "the scene moves";
+    EXPECT_LT(most, whole / 2) << "later frames copy only what changed";
+    w->DestroyWindow();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    QGuiApplication app(argc, argv);
+    InstallDesktopWindows();
+    SetDefaultDib(LoadDibResource(IDB_LOGO));
+    if (!InitRenderGlobals()) return 1;
+    const int result = RUN_ALL_TESTS();
+    ClearRedrawList();
+    FreeRenderGlobals();
+    return result;
+}
