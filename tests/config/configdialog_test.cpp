@@ -128,7 +128,8 @@ TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) 
     WriteBitmap(pic);
     WriteProfile("[Cube]\nNumber=1\nImage1=/pics/old.bmp\n");
     CubeConfigDialog& d = Open();
-    d.OnBrowse(); // cancelled: nothing changes
+    Boxes().clear(); // the missing old picture was reported
+    d.OnBrowse();    // cancelled: nothing changes
     ASSERT_EQ(view->requests.size(), 1u);
     EXPECT_EQ(view->requests[0].directory, "/pics/");
     EXPECT_EQ(view->requests[0].fileName, "old.bmp");
@@ -275,12 +276,12 @@ TEST_F(ConfigDialogTest, FirstShowingMeasuresAppliesAndSaves) {
     EXPECT_EQ(d.OnPreviewClick(), 1); // no test run while measuring
     EXPECT_TRUE(host.tolerances.empty());
 
-    d.OnSpeedResult(1000, 5000); // 200 fps at 640 x 480
+    d.OnSpeedResult(1000, 5000); // 200 fps at 640 x 480: 78 on 1024 x 768
     EXPECT_EQ(d.settings.cubeNumber, 3);
     EXPECT_EQ(d.saveAfterBenchmark, 0);
     const std::string saved = ReadProfile();
     EXPECT_NE(saved.find("Number=3"), std::string::npos) << saved;
-    EXPECT_NE(saved.find("Number=18"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Number=12"), std::string::npos) << saved;
     EXPECT_EQ(Boxes().size(), 1u);
 }
 
@@ -336,7 +337,8 @@ TEST_F(ConfigDialogTest, OkSavesAndCancelDoesNot) {
 TEST_F(ConfigDialogTest, OkThatCannotSaveKeepsTheDialogOpen) {
     WriteProfile("[Cube]\nNumber=2\n");
     CubeConfigDialog& d = Open();
-    SetProfilePath((dir / "no-such-dir" / "pavocube.INI").string());
+    std::ofstream(dir / "file") << "in the way";
+    SetProfilePath((dir / "file" / "pavocube.INI").string()); // a file where its folder should be
     d.OnOK();
     EXPECT_EQ(view->destroyed, 0);
     ASSERT_EQ(Boxes().size(), 1u);
