@@ -3,6 +3,7 @@
 
 #include "images/dib.h"
 #include "images/faceimage.h"
+#include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/view.h"
@@ -127,6 +128,9 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
         error = "the built-in logo is damaged";
         return false;
     }
+    // Video faces play here as in the saver when the profile enables them;
+    // FrameClock picks their frames.
+    LoadVideoSupport(GetProfileInt("General", "584912", 0));
     return true;
 }
 
