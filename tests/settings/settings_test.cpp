@@ -4,6 +4,7 @@
 #include "tests/settings/profiletestutil.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 TEST(LoadSettings, NoProfileGivesDefaults) {
@@ -151,9 +152,20 @@ TEST(SettingsText, FormatUsesPercentUAndG) {
 TEST(SettingsText, NumbersIgnoreTheDesktopLocale) {
     // The desktop toolkit sets the user's locale; a German one must not
     // turn 1.25 into "1,250000" in the profile or misread "1.5".
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale here";
+    std::string made;
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        // Most machines here carry no German locale; make one of our own.
+        char dir[] = "/tmp/pavo-locale-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        made = dir;
+        std::string cmd = std::string("localedef -i de_DE -f UTF-8 ") + dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) == 0) setenv("LOCPATH", dir, 1);
+        if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE locale can be had here";
+    }
+    ASSERT_EQ(*std::localeconv()->decimal_point, ',');
     EXPECT_EQ(FormatFixed(1.25), "1.250000");
     EXPECT_EQ(FormatGeneral(1.25), "1.25");
     EXPECT_EQ(ParseSettingsReal("1.5"), 1.5);
     std::setlocale(LC_NUMERIC, "C");
+    if (!made.empty()) std::filesystem::remove_all(made);
 }
