@@ -1,12 +1,11 @@
 #!/bin/bash
 # The program on a private Xvfb, driven with real X input (xdotool).
-#   desktop_e2e.sh PAVOCUBE XPROBE CASE
-# Each case starts its own server and profile folder and cleans up after.
+#   tests/xvfb-run.sh --screen 800x600x24 desktop_e2e.sh PAVOCUBE XPROBE CASE
+# Each case runs on its own server with its own profile folder.
 set -u
 PAVOCUBE=$1
 XPROBE=$2
 CASE=$3
-SCREEN=${SCREEN:-800x600x24}
 
 WORK=$(mktemp -d /tmp/pavo-e2e.XXXXXX)
 export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
@@ -17,7 +16,6 @@ STARTED=()
 
 cleanup() {
     for p in "${STARTED[@]}"; do kill -9 "$p" 2>/dev/null; done
-    [ -n "${XVFB:-}" ] && kill "$XVFB" 2>/dev/null && wait "$XVFB" 2>/dev/null
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -26,14 +24,6 @@ fail() {
     echo "FAIL [$CASE]: $*" >&2
     [ -s "$WORK/pavo.log" ] && sed 's/^/  pavocube: /' "$WORK/pavo.log" >&2
     exit 1
-}
-
-start_xvfb() {
-    Xvfb -displayfd 7 -screen 0 "$SCREEN" -br -nolisten tcp 7>"$WORK/display" 2>"$WORK/xvfb.log" &
-    XVFB=$!
-    for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.02; done
-    [ -s "$WORK/display" ] || fail "Xvfb did not start"
-    export DISPLAY=:$(head -1 "$WORK/display")
 }
 
 # start_pavo ARGS...: runs the program in the background, PAVO = its pid.
@@ -77,7 +67,7 @@ pavo_window() {
 
 geometry() { xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2 | paste -sd x; }
 
-screen_size() { echo "${SCREEN%x*}"; }
+screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/{print $2}'; }
 
 # Waits until the window shows something other than black.
 wait_lit() {
@@ -121,7 +111,7 @@ child_is() {
     fail "the child is not $1: $("$XPROBE" children "$PARENT")"
 }
 
-start_xvfb
+[ -n "${DISPLAY:-}" ] || fail "no display: run under tests/xvfb-run.sh"
 case "$CASE" in
 saver_covers_screen_and_moves)
     open_saver
@@ -270,8 +260,9 @@ CONF
         sleep 0.02
     done
     [ -n "$HACK" ] || fail "xscreensaver did not start the hack"
-    ROOT=$(xwininfo -root | awk '/Window id:/{print $4}')
-    wait_lit "$ROOT" || fail "the scene does not show while xscreensaver is active"
+    PAVO=$HACK
+    W=$(pavo_window) || fail "the hack shows no window"
+    wait_lit "$W" || fail "the scene does not show while xscreensaver is active"
     xss -deactivate
     gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
     ;;
