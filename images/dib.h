@@ -36,7 +36,9 @@ BITMAPINFOHEADER* LoadDibStream(std::FILE* file);
 // Reads the file header (if any), the information header and the colour table
 // or masks into a new block and leaves the stream at the first pixel byte.
 // The header in the block is always the 40-byte form with biSizeImage and
-// biClrUsed filled in. Null for files the reader refuses.
+// biClrUsed filled in; biHeight keeps its sign and the masks are the file's
+// (LoadDibStream turns top-down rows over and converts unusual masks). Null
+// for files the reader refuses; only run-length files leave a message (112).
 BITMAPINFOHEADER* ReadDibHeader(std::FILE* file);
 void FreeDib(BITMAPINFOHEADER* dib);
 // A new zero-filled 32-bit BI_RGB packed DIB (bottom-up, resolutions 0) for

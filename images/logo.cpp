@@ -16,8 +16,8 @@ namespace {
 constexpr std::size_t LogoBytes = 40 + 16 * 4 + 19700;
 
 // FNV-1a (64 bits) of the logo's packed DIB as resources/makelogo.py draws
-// it. Remaking the logo means updating this constant (the logo test says so).
-constexpr uint64_t LogoDigest = 0xccf89270fda075adull;
+// it (the script prints it). Remaking the logo means updating this constant.
+constexpr uint64_t LogoDigest = 0x05b8e5b0efbb41f2ull;
 
 uint64_t Fnv1a64(const unsigned char* bytes, std::size_t count) {
     uint64_t hash = 0xcbf29ce484222325ull;

@@ -116,7 +116,7 @@ def barbs(x, y):
     phi = math.atan2(-dx, dy)  # 0 straight down, +-pi straight up
     bend = 0.38 * smooth(1.0, 2.8, r)
     phi0 = phi / (1.0 - bend)  # the angle at which this barb left the rim
-    if abs(phi0) > math.pi or abs(phi0) < 0.42:
+    if abs(phi0) > math.pi or abs(phi0) < 0.30:
         return None
     count = 96
     pos = (phi0 + math.pi) / (2 * math.pi) * count
@@ -308,10 +308,21 @@ def write_bmp(path, rows):
         out.write(file_header + info + table + bytes(pixels))
 
 
+def fnv1a64(data):
+    """The digest the program's start-up check compares (LogoDigest)."""
+    h = 0xCBF29CE484222325
+    for byte in data:
+        h = ((h ^ byte) * 0x100000001B3) & 0xFFFFFFFFFFFFFFFF
+    return h
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "logo.bmp")
     write_bmp(path, render())
+    with open(path, "rb") as f:
+        packed = f.read()[14:]  # the program carries the DIB without file header
+    print("LogoDigest = 0x%016x (images/logo.cpp)" % fnv1a64(packed))
 
 
 if __name__ == "__main__":
