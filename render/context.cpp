@@ -68,7 +68,13 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
     c.height = h;
     c.widthDevice = ToDevice(w);
     c.heightDevice = ToDevice(h);
-    if (header->biPlanes != 1) return PlumeFail(PlumeErrBadBitmap);
+    // A refused header also drops the old bits: the size just stored no
+    // longer describes them, so a later fill fails (code 10) instead of
+    // writing past them.
+    if (header->biPlanes != 1) {
+        c.bits = nullptr;
+        return PlumeFail(PlumeErrBadBitmap);
+    }
 
     // Strides as 64-bit sums so that absurd widths cannot overflow; rows are
     // whole 32-bit words at every depth, which the word-wise spans rely on.
@@ -96,6 +102,7 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
         stride = w64 * 4;
         break;
     default:
+        c.bits = nullptr;
         return PlumeFail(PlumeErrBadBitmap);
     }
     c.stride = static_cast<int32_t>(std::clamp<int64_t>(stride, INT32_MIN, INT32_MAX));

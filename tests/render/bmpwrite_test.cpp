@@ -9,6 +9,8 @@
 
 namespace {
 
+using namespace rendertest;
+
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};

@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace rendertest;
+
 void UsePixelMatrix() {
     PlumeMatrix m = PixelMatrix();
     PlumeSetMatrix(&m);

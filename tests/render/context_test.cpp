@@ -4,6 +4,8 @@
 
 namespace {
 
+using namespace rendertest;
+
 TEST(SelectTarget, RefusesBadHeadersWithTheirCodes) {
     struct Case {
         const char* what;
@@ -176,6 +178,28 @@ TEST(ChangedRect, ResetGivesInvertedBoxAndFillsExtendIt) {
     PlumeFillRect(a);
     PlumeFillRect(b);
     EXPECT_EQ(ChangedRect(), (PlumeRect{2, 1, 12, 9}));
+}
+
+} // namespace
+
+namespace {
+
+using namespace rendertest;
+
+// A refused header leaves no target to draw into: the old bits no longer
+// match the size just stored.
+TEST(SelectTarget, RefusedHeaderDropsThePreviousTarget) {
+    TestTarget t(8, 8, 32);
+    PlumeSetColour(0xFFFFFF);
+    BITMAPINFOHEADER wider = t.header;
+    wider.biWidth = 4000;
+    wider.biBitCount = 24;
+    EXPECT_EQ(PlumeSelectTarget(&wider, t.Bits(), 2), -1);
+    PlumeSetColour(0xFFFFFF);
+    PlumePoint corners[2] = {P(0, 0), P(4000, 8)};
+    EXPECT_EQ(PlumeFillRect(corners), -1);
+    EXPECT_EQ(ErrorCode(), PlumeErrNoBits);
+    EXPECT_EQ(PlumeSelectTarget(&t.header, t.Bits(), 2), 0);
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace rendertest;
+
 uint8_t PatternByte(int row, int x) {
     return static_cast<uint8_t>(DitherPattern[row] >> (8 * x));
 }

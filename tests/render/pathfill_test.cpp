@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace rendertest;
+
 // A 32-bit target in device pixels (user units = device pixels, y = row).
 struct PixelTarget : TestTarget {
     PixelTarget(int32_t w, int32_t h, bool antialias) : TestTarget(w, h, 32) {

@@ -11,6 +11,10 @@
 #include <cstring>
 #include <vector>
 
+// Kept in a namespace of their own: every test source links into one
+// binary, and another fixture there has its own TestTarget.
+namespace rendertest {
+
 inline constexpr int32_t One = 0x10000; // one user unit (16.16)
 inline constexpr uint8_t GuardByte = 0xA5;
 
@@ -99,6 +103,8 @@ inline PlumeRect ChangedRect() {
     PlumeGetChangedRect(&r);
     return r;
 }
+
+} // namespace rendertest
 
 inline bool operator==(const PlumeRect& a, const PlumeRect& b) {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
