@@ -12,37 +12,19 @@
 #include "scene/frameclock.h"
 #include "settings/profile.h"
 
+#include "config/confighost.h"
+#include "images/dib.h"
+#include "images/faceimage.h"
+#include "images/videoimage.h"
+#include "platform/picturereader.h"
+#include "scene/cubeanimation.h"
+#include "surface/renderglobals.h"
+#include "windows/desktophost.h"
+
 #include <cstdio>
 #include <cstdlib>
 
-#ifdef PAVO_HAVE_IMAGES
-#include "images/dib.h"
-#include "images/faceimage.h"
-#if __has_include("images/videoimage.h")
-#include "images/videoimage.h"
-#define PAVO_HAVE_VIDEO 1
-#endif
-#endif
-#ifdef PAVO_HAVE_SCENE
-#include "scene/cubeanimation.h"
-#include "surface/renderglobals.h"
-#endif
-#ifdef PAVO_HAVE_WINDOWS
-#include "windows/desktophost.h"
-#endif
-#ifdef PAVO_HAVE_CONFIG
-#include "config/confighost.h"
-#endif
-
 namespace {
-
-void SetTimeAllImages(uint32_t now) {
-#ifdef PAVO_HAVE_IMAGES
-    SetTimeAll(now);
-#else
-    (void)now;
-#endif
-}
 
 std::string ConfigFolder() {
     std::string path = ProfilePath();
@@ -80,31 +62,19 @@ bool CubeSaverApp::InitInstance() {
     std::snprintf(videoKey, sizeof videoKey, "%d", 584912);
     int videoSwitch = GetProfileInt("General", videoKey, 0);
 
-#ifdef PAVO_HAVE_IMAGES
     SetDefaultDib(LoadDibResource(IDB_LOGO));
     if (!CheckDefaultDib()) return false; // an altered logo: no window, no message
-#endif
-#ifdef PAVO_HAVE_VIDEO
     LoadVideoSupport(videoSwitch);
-#else
-    (void)videoSwitch; // video support not built yet
-#endif
-#ifdef PAVO_HAVE_SCENE
+    // Face pictures in the formats photos come in, decoded by Qt.
+    InstallPictureReader();
     if (!InitRenderGlobals()) {
         ShowMessage(IDS_NO_MEMORY);
         return false;
     }
     animation = new CubeAnimation;
-#endif
-    // The desktop side of the animation's windows (SetAnimationHost with the
-    // windows' AnimationHost) is installed here; without a host every mode
-    // that needs a window fails to open one.
-#ifdef PAVO_HAVE_WINDOWS
-    InstallDesktopWindows();
-#endif
-#ifdef PAVO_HAVE_CONFIG
-    InstallConfigDialogs(); // the dialog and benchmark windows join the host
-#endif
+    // The desktop side of the animation's windows: saver, preview, dialog
+    // and benchmark windows.
+    InstallConfigDialogs();
 
     return OpenMode(ParseArguments(arguments, getenv("XSCREENSAVER_WINDOW")));
 }
@@ -132,12 +102,7 @@ bool CubeSaverApp::OpenMode(const CommandLine& commandLine) {
     default:
         break;
     }
-    // Without the animation (not built in) no mode can open a window, and
-    // start-up fails as for a window that cannot be created.
-    if (!animation) return false;
-
     PlatformWindow* window = nullptr;
-#ifdef PAVO_HAVE_SCENE
     switch (action) {
     case ModeAction::ConfigureNoOwner:
         window = animation->Configure(nullptr);
@@ -156,18 +121,13 @@ bool CubeSaverApp::OpenMode(const CommandLine& commandLine) {
     default:
         break;
     }
-#endif
     if (!window) return false;
     SetMainWindow(window);
     return true;
 }
 
 bool CubeSaverApp::OnIdle(long count) {
-    CCAnimation* running = nullptr;
-#ifdef PAVO_HAVE_SCENE
-    running = animation;
-#endif
-    return IdlePass(count, running, &SetTimeAllImages);
+    return IdlePass(count, animation, &SetTimeAll);
 }
 
 int64_t CubeSaverApp::IdleDelay(long count) {
@@ -176,17 +136,11 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 }
 
 int CubeSaverApp::ExitInstance() {
-#ifdef PAVO_HAVE_IMAGES
     DeleteAllImages();
-#endif
-#ifdef PAVO_HAVE_VIDEO
     UnloadVideoSupport();
-#endif
     ClearRedrawList();
-#ifdef PAVO_HAVE_SCENE
     FreeRenderGlobals();
     delete animation;
-#endif
     animation = nullptr;
     return PlatformApplication::ExitInstance();
 }
