@@ -266,6 +266,9 @@ int RealizeColours(uint32_t window, const uint8_t (*rgb)[3]) {
     }
     if (!items.empty()) xcb_store_colors(c, map, static_cast<uint32_t>(items.size()), items.data());
     xcb_change_window_attributes(c, window, XCB_CW_COLORMAP, &map);
+    // Without a window manager nobody installs a window's colour map: the
+    // window in front of the palette focus does it itself.
+    xcb_install_colormap(c, map);
     xcb_flush(c);
     return changed ? changed : static_cast<int>(items.size());
 }
