@@ -125,7 +125,6 @@ inline int32_t IndexOf(int64_t coordinate) {
 // reduced below the period); read() fetches; the loop adds du, dv.
 
 struct AffineClamp {
-    static constexpr int Mode = SampleClamp;
     EdgeImage im;
     int64_t du, dv;
     void fix(int64_t&, int64_t&) {}
@@ -135,7 +134,6 @@ struct AffineClamp {
 };
 
 struct AffineBorder {
-    static constexpr int Mode = SampleBorder;
     EdgeImage im;
     int64_t du, dv;
     void fix(int64_t&, int64_t&) {}
@@ -154,7 +152,6 @@ inline void Wrap(int64_t& c, int32_t size) {
 }
 
 struct AffineRepeat {
-    static constexpr int Mode = SampleRepeat;
     EdgeImage im;
     int64_t du, dv;
     void fix(int64_t& u, int64_t& v) {
@@ -177,7 +174,6 @@ inline void Reflect(int64_t& c, int64_t& d, int32_t size) {
 }
 
 struct AffineMirror {
-    static constexpr int Mode = SampleMirror;
     EdgeImage im;
     int64_t du, dv;
     void fix(int64_t& u, int64_t& v) {
@@ -203,7 +199,6 @@ inline void WrapCarry(int64_t& lead, int32_t size, int64_t& other, int32_t brick
 }
 
 struct AffineBrickRows {
-    static constexpr int Mode = SampleBrickRows;
     EdgeImage im;
     int64_t du, dv;
     void fix(int64_t& u, int64_t& v) {
@@ -216,7 +211,6 @@ struct AffineBrickRows {
 };
 
 struct AffineBrickColumns {
-    static constexpr int Mode = SampleBrickColumns;
     EdgeImage im;
     int64_t du, dv;
     void fix(int64_t& u, int64_t& v) {
