@@ -148,7 +148,10 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         animation.settings->benchmarkRunning = 1;
         animation.BuildScene(nullptr);
     }
-    const int transparency = options.transparency >= 0 ? options.transparency : animation.GetTransparency();
+    // The benchmark window always draws opaque, whatever the setting.
+    const int transparency = options.transparency >= 0 ? options.transparency
+                             : options.benchmarkScene  ? 0
+                                                       : animation.GetTransparency();
     std::unique_ptr<MemoryRegion> surface = makeSurface
                                                 ? makeSurface(transparency, options.depth)
                                                 : std::make_unique<MemoryRegion>(transparency, options.depth);

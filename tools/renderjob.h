@@ -17,7 +17,7 @@ struct RenderOptions {
     int frames = 100;
     double start = 0.0;
     int depth = 32;
-    int transparency = -1; // -1: the profile's setting
+    int transparency = -1; // -1: the profile's setting (the benchmark scene: 0)
     std::string ini;       // empty: the user's profile
     bool benchmarkScene = false;
     bool png = false;
