@@ -351,3 +351,27 @@ TEST(LoadDibStream, ReadsFromTheCurrentPosition) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(NewRgb32Dib, MakesABlankBottomUpPictureWithinTheRendererLimits) {
+    DibPtr dib(NewRgb32Dib(3, 2));
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->biSize, 40u);
+    EXPECT_EQ(dib->biPlanes, 1);
+    EXPECT_EQ(dib->biBitCount, 32);
+    EXPECT_EQ(dib->biCompression, BI_RGB);
+    EXPECT_EQ(dib->biSizeImage, 24u);
+    EXPECT_EQ(dib->biClrUsed, 0u);
+    EXPECT_EQ(DibBits(dib.get()), Table(dib.get()));
+    for (int i = 0; i < 24; ++i)
+        EXPECT_EQ(DibBits(dib.get())[i], 0);
+
+    const std::pair<int32_t, int32_t> refused[] = {{0, 1},     {1, 0},         {-1, 1},        {1, -1},
+                                                   {1, 32769}, {65536, 32768}, {0x20000000, 1}};
+    for (auto [w, h] : refused)
+        EXPECT_FALSE(DibPtr(NewRgb32Dib(w, h))) << w << " x " << h;
+    EXPECT_TRUE(DibPtr(NewRgb32Dib(1, 32768)));
+}
+
+} // namespace
