@@ -25,6 +25,7 @@ struct PavoVideoStream {
     int64_t deadline = 0;
     // The reader whose position the demuxer holds; any other must seek first.
     const PavoVideoFrameReader* demuxOwner = nullptr;
+    bool demuxRead = false; // packets have been taken since opening: a new reader must seek to the start
 };
 
 // Limits on what a file may ask of us. A single frame request may take this

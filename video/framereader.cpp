@@ -342,7 +342,8 @@ PavoVideoFrameReader* OpenFrameReader(PavoVideoStream* stream, const BITMAPINFOH
     // The first frame the decoder gives is frame 0: it fixes where the
     // numbering starts and proves that the stream can be decoded at all.
     StartDeadline(*stream);
-    bool ok = (!stream->demuxOwner || SeekToStart(*stream)) && DecodeNext(*r);
+    bool ok = (!stream->demuxRead || SeekToStart(*stream)) && DecodeNext(*r);
+    stream->demuxRead = true;
     stream->deadline = 0;
     if (!ok) {
         FreeReader(r);

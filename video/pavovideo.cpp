@@ -45,6 +45,7 @@ int64_t CountPackets(PavoVideoStream& s) {
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
+    s.demuxRead = true;
     SeekToStart(s);
     return count;
 }

@@ -221,8 +221,18 @@ TEST_F(PluginTest, ReaderHoldsItsStreamAndReadersShareOne) {
         ASSERT_NE(db, nullptr);
         EXPECT_TRUE(TopDownPixels(db) == reference[nb]) << "reader b, frame " << nb;
     }
-    EXPECT_EQ(Plugin().getFrameClose(a), 0);
+    // b read last; with it closed, nobody holds the demuxer's position, yet
+    // the demuxer stands mid-file: a reader opened now still starts at frame 0.
     EXPECT_EQ(Plugin().getFrameClose(b), 0);
+    PavoVideoFrameReader* c = Plugin().getFrameOpen(stream, nullptr);
+    ASSERT_NE(c, nullptr);
+    for (int n : {0, 1}) {
+        const BITMAPINFOHEADER* dc = Plugin().getFrame(c, n);
+        ASSERT_NE(dc, nullptr);
+        EXPECT_TRUE(TopDownPixels(dc) == reference[n]) << "reader c, frame " << n;
+    }
+    EXPECT_EQ(Plugin().getFrameClose(a), 0);
+    EXPECT_EQ(Plugin().getFrameClose(c), 0);
 }
 
 TEST_F(PluginTest, FormatRequestsAndFrameNumbersOutsideTheStream) {
