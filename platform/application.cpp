@@ -66,9 +66,11 @@ ScreenCaps QtScreenCaps() {
 void QtMessageBox(const std::string& caption, const std::string& text) {
     QWidget* owner = QApplication::activeModalWidget();
     if (!owner) owner = QApplication::activeWindow();
+    PlatformApplication::SuspendIdle();
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption), QString::fromStdString(text),
                     QMessageBox::Ok, owner);
     box.exec();
+    PlatformApplication::ResumeIdle();
 }
 
 } // namespace
@@ -77,6 +79,9 @@ struct PlatformApplication::Loop : QObject {
     PlatformApplication* app;
     QTimer idleTimer;
     long count = 0;
+    bool inPass = false;
+    bool activity = false;
+    int suspended = 0;
     QPointF lastMouse{-1e9, -1e9};
 
     explicit Loop(PlatformApplication* a) : app(a) {
@@ -86,23 +91,33 @@ struct PlatformApplication::Loop : QObject {
     }
 
     void Pass() {
+        // A pass never runs inside another (a paint that shows a box runs a
+        // nested event loop), nor while a message box waits: the renderer is
+        // not re-entrant, and the scene must not move under the box's owner.
+        if (inPass || suspended > 0) return;
+        inPass = true;
+        activity = false;
         long c = count;
         app->OnIdle(c);
-        if (count == c)
-            ++count; // unless input arrived during the pass
-        else
-            c = -1;
-        int64_t delay = c < 0 ? 0 : app->IdleDelay(c);
+        inPass = false;
+        if (activity) { // input arrived during the pass: count from 0 again, at once
+            idleTimer.start(0);
+            return;
+        }
+        ++count;
+        int64_t delay = app->IdleDelay(c);
         if (delay >= 0) idleTimer.start(int(delay > 0x7fffffff ? 0x7fffffff : delay));
     }
 
     void Wake() {
+        if (inPass || suspended > 0) return; // the pass or the resume schedules the next
         if (!idleTimer.isActive() || idleTimer.remainingTime() > 0) idleTimer.start(0);
     }
 
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (IsActivity(e, lastMouse)) {
             count = 0;
+            activity = true;
             Wake();
         }
         return QObject::eventFilter(watched, e);
@@ -150,6 +165,15 @@ void PlatformApplication::Quit(int code) {
 
 void PlatformApplication::WakeIdle() {
     if (theApp && theApp->loop) theApp->loop->Wake();
+}
+
+void PlatformApplication::SuspendIdle() {
+    if (theApp && theApp->loop) ++theApp->loop->suspended;
+}
+
+void PlatformApplication::ResumeIdle() {
+    if (!theApp || !theApp->loop || theApp->loop->suspended == 0) return;
+    if (--theApp->loop->suspended == 0) theApp->loop->Wake();
 }
 
 long PlatformApplication::IdleCount() const {

@@ -40,6 +40,9 @@ class PlatformApplication {
     // Starts passes again at once (for instance a window joined the redraw
     // list from a paint or timer, not from input).
     static void WakeIdle();
+    // No passes between these (nested): a modal message box is up.
+    static void SuspendIdle();
+    static void ResumeIdle();
 
     // The absolute path of the running executable.
     static std::string ExecutablePath();
