@@ -2,6 +2,7 @@
 #include "scene/matrix.h"
 #include "scene/rect.h"
 #include "scene/scenerandom.h"
+#include "scene/solid.h"
 #include "scene/view.h"
 
 #include <gtest/gtest.h>
@@ -161,6 +162,31 @@ TEST(View, DegenerateConstruction) {
     EXPECT_EQ(zero.projection.m[0][0], 100.0 * 65536);
     EXPECT_EQ(zero.projection.m[3][2], 1.0);
     EXPECT_EQ(zero.projection.m[3][3], 0.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Solid, FacingTestIsExactIn64Bits) {
+    struct Case {
+        const char* name;
+        PlumePoint p0, p1, p2;
+        bool facing;
+    };
+    constexpr int32_t big = 0x40000000; // products far beyond 32 bits
+    const Case cases[] = {
+        {"turned toward the viewer", {0, 10}, {0, 0}, {10, 0}, true},
+        {"turned away", {10, 0}, {0, 0}, {0, 10}, false},
+        {"edge-on", {0, 0}, {5, 5}, {10, 10}, false},
+        {"all in one point", {7, 7}, {7, 7}, {7, 7}, false},
+        {"large toward", {0, big}, {0, 0}, {big, 0}, true},
+        {"large away", {big, 0}, {0, 0}, {0, big}, false},
+        // The products differ by 1 near 2^60: rounding through doubles would call it edge-on.
+        {"nearly edge-on", {big + 1, big}, {0, 0}, {big, big - 1}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FacesViewer(c.p0, c.p1, c.p2), c.facing) << c.name;
 }
 
 } // namespace
