@@ -9,6 +9,9 @@
 
 // `count` copies of `word` from dst on (any alignment).
 void FillWords(uint8_t* dst, uint32_t word, size_t count);
+// Bytes [b0, b1) of a row take the byte of `pattern` at their position in
+// the row's 32-bit words (the pattern repeats every word at every depth).
+void FillPatternBytes(uint8_t* row, int32_t b0, int32_t b1, uint32_t pattern);
 
 // Opaque spans of DitherPattern[y mod 4], indexed by PlumeDepth.
 extern void (*const FlatSpans[DepthCount])(int32_t x0, int32_t x1, uint8_t* row);

@@ -30,8 +30,8 @@ inline uint8_t PatternByte(uint32_t pattern, int32_t byteIndex) {
     return static_cast<uint8_t>(pattern >> (8 * (byteIndex & 3)));
 }
 
-// Bytes [b0, b1) of the row take the pattern byte of their position in the
-// row's 32-bit words: the pattern repeats every word at every depth.
+} // namespace
+
 void FillPatternBytes(uint8_t* row, int32_t b0, int32_t b1, uint32_t pattern) {
     for (; b0 < b1 && (b0 & 3); ++b0)
         row[b0] = PatternByte(pattern, b0);
@@ -43,6 +43,8 @@ void FillPatternBytes(uint8_t* row, int32_t b0, int32_t b1, uint32_t pattern) {
     for (; b0 < b1; ++b0)
         row[b0] = PatternByte(pattern, b0);
 }
+
+namespace {
 
 inline void MergeByte(uint8_t* at, uint8_t value, uint8_t mask) {
     *at = static_cast<uint8_t>((*at & ~mask) | (value & mask));

@@ -12,27 +12,37 @@ namespace {
 
 constexpr uint32_t FullCoverage4 = 0x19191919; // four pixels at 25
 
-// Walks [x0, x1) of CoverageRow, four pixels at a time through runs of 0 and
-// 25. The sentinel 0xFF at x1 keeps a group that crosses the end from ever
-// reading as such a run, so the group tests need no bounds check.
+// Walks [x0, x1) of CoverageRow, whole groups of four pixels at a time
+// through runs of 0 and of 25, which an op takes as one FullRun. The
+// sentinel 0xFF at x1 keeps a group that crosses the end from ever reading
+// as such a run, so the group tests need no bounds check.
 template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op) {
     uint8_t* cov = CoverageRow;
     cov[x1] = 0xFF;
+    auto groupAt = [cov](int32_t x) {
+        uint32_t g;
+        std::memcpy(&g, cov + x, 4);
+        return g;
+    };
     for (int32_t x = x0; x < x1;) {
-        uint32_t group;
-        std::memcpy(&group, cov + x, 4);
+        uint32_t group = groupAt(x);
         if (group == 0) {
-            x += 4;
+            do
+                x += 4;
+            while (groupAt(x) == 0);
             continue;
         }
         if (group == FullCoverage4) {
-            op.Full4(x);
-            x += 4;
+            const int32_t start = x;
+            do
+                x += 4;
+            while (groupAt(x) == FullCoverage4);
+            op.FullRun(start, x);
             continue;
         }
         const int k = cov[x];
         if (k == 25)
-            op.Full(x);
+            op.FullRun(x, x + 1);
         else if (k != 0)
             op.Partial(x, k);
         ++x;
@@ -52,8 +62,7 @@ struct Flat32 {
     uint32_t p = DitherPattern[PlumeRow.y & 3];
     uint8_t c[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
                     static_cast<uint8_t>(p >> 24)};
-    void Full(int32_t x) { std::memcpy(row + 4 * x, &p, 4); }
-    void Full4(int32_t x) { FillWords(row + 4 * x, p, 4); }
+    void FullRun(int32_t x0, int32_t x1) { FillWords(row + 4 * x0, p, static_cast<size_t>(x1 - x0)); }
     void Partial(int32_t x, int k) {
         uint8_t* px = row + 4 * x;
         const int16_t* cbt = CoverageRowOf(k);
@@ -64,8 +73,9 @@ struct Flat32 {
 
 struct Generic32 {
     uint8_t* row = PlumeRow.row;
-    void Full(int32_t x) { std::memcpy(row + 4 * x, ScratchRow + 4 * x, 4); }
-    void Full4(int32_t x) { std::memcpy(row + 4 * x, ScratchRow + 4 * x, 16); }
+    void FullRun(int32_t x0, int32_t x1) {
+        std::memcpy(row + 4 * x0, ScratchRow + 4 * x0, 4 * static_cast<size_t>(x1 - x0));
+    }
     void Partial(int32_t x, int k) {
         uint8_t* px = row + 4 * x;
         const uint8_t* s = ScratchRow + 4 * x;
@@ -96,10 +106,9 @@ struct Blend32 : TransparentColour {
         for (int k = 0; k <= 25; ++k)
             bt[k] = BlendRow(CBT(k, 255 - alpha));
     }
-    void Full(int32_t x) { Partial(x, 25); }
-    void Full4(int32_t x) {
-        for (int i = 0; i < 4; ++i)
-            Partial(x + i, 25);
+    void FullRun(int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x)
+            Partial(x, 25);
     }
     void Partial(int32_t x, int k) {
         uint8_t* px = row + 4 * x;
@@ -116,10 +125,9 @@ struct Multiply32 : TransparentColour {
         for (int ch = 0; ch < 3; ++ch)
             bm[ch] = BlendRow(BT(255 - alpha, 255 - c[ch]));
     }
-    void Full(int32_t x) { Partial(x, 25); }
-    void Full4(int32_t x) {
-        for (int i = 0; i < 4; ++i)
-            Partial(x + i, 25);
+    void FullRun(int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x)
+            Partial(x, 25);
     }
     void Partial(int32_t x, int k) {
         uint8_t* px = row + 4 * x;
@@ -137,10 +145,9 @@ struct Screen32 : TransparentColour {
         for (int ch = 0; ch < 3; ++ch)
             bs[ch] = BlendRow(BT(255 - alpha, c[ch]));
     }
-    void Full(int32_t x) { Partial(x, 25); }
-    void Full4(int32_t x) {
-        for (int i = 0; i < 4; ++i)
-            Partial(x + i, 25);
+    void FullRun(int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x)
+            Partial(x, 25);
     }
     void Partial(int32_t x, int k) {
         uint8_t* px = row + 4 * x;
@@ -162,10 +169,11 @@ template <bool Flat> struct Merge8 {
         else
             return ScratchRow[x];
     }
-    void Full(int32_t x) { row[x] = Source(x); }
-    void Full4(int32_t x) {
-        for (int i = 0; i < 4; ++i)
-            row[x + i] = Source(x + i);
+    void FullRun(int32_t x0, int32_t x1) {
+        if constexpr (Flat)
+            FillPatternBytes(row, x0, x1, p);
+        else
+            std::memcpy(row + x0, ScratchRow + x0, static_cast<size_t>(x1 - x0));
     }
     void Partial(int32_t x, int k) {
         const PlumeContext& c = Plume;
@@ -188,8 +196,9 @@ template <> struct Layout16<Format664> { static constexpr Channel16 ch[3] = {{10
 
 template <int Format> struct Generic16 {
     uint8_t* row = PlumeRow.row;
-    void Full(int32_t x) { std::memcpy(row + 2 * x, ScratchRow + 2 * x, 2); }
-    void Full4(int32_t x) { std::memcpy(row + 2 * x, ScratchRow + 2 * x, 8); }
+    void FullRun(int32_t x0, int32_t x1) {
+        std::memcpy(row + 2 * x0, ScratchRow + 2 * x0, 2 * static_cast<size_t>(x1 - x0));
+    }
     void Partial(int32_t x, int k) {
         uint16_t d, s;
         std::memcpy(&d, row + 2 * x, 2);
@@ -232,10 +241,9 @@ struct Generic4 {
         b = static_cast<uint8_t>((b & ~(0xF << Shift(x))) | value << Shift(x));
     }
     static int ScratchAt(int32_t x) { return (ScratchRow[x / 2] >> Shift(x)) & 0xF; }
-    void Full(int32_t x) { Put(x, ScratchAt(x)); }
-    void Full4(int32_t x) {
-        for (int i = 0; i < 4; ++i)
-            Full(x + i);
+    void FullRun(int32_t x0, int32_t x1) {
+        for (int32_t x = x0; x < x1; ++x)
+            Put(x, ScratchAt(x));
     }
     void Partial(int32_t x, int k) { Put(x, Mix4.mix[k][ScratchAt(x)][(row[x / 2] >> Shift(x)) & 0xF]); }
 };
