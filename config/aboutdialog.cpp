@@ -5,10 +5,8 @@
 #include "config/dialogtemplate.h"
 #include "config/resourceformat.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QStyle>
 
 AboutDialog::AboutDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -27,9 +25,8 @@ AboutDialog::AboutDialog(QWidget* parent)
         switch (c.kind) {
         case ControlKind::Icon: {
             auto* icon = new QLabel(this);
-            QIcon i = QApplication::windowIcon();
-            if (i.isNull()) i = style()->standardIcon(QStyle::SP_DesktopIcon);
-            icon->setPixmap(i.pixmap(r.width, r.height));
+            icon->setPixmap(ProgramIcon().pixmap(r.width, r.height));
+            icon->setScaledContents(true);
             w = icon;
             break;
         }

@@ -67,6 +67,7 @@ ConfigDialog::ConfigDialog(CubeConfigDialog* logic, PlatformWindow* owner)
     setObjectName(QStringLiteral("137"));
     setWindowTitle(QString::fromUtf8(kConfigDialogTemplate.title));
     setFont(TemplateFont(font()));
+    setWindowIcon(ProgramIcon());
     BuildControls();
 
     auto* about = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_A), this);
@@ -311,7 +312,7 @@ void ConfigDialog::PostResetClick() {
 }
 
 bool ConfigDialog::RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) {
-    QFileDialog chooser(this);
+    QFileDialog chooser(this, QStringLiteral("Open"));
     // Qt's own chooser: the same on every desktop, and one tests can drive.
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);

@@ -19,6 +19,9 @@ PlatformWindow* ConfigDialogHost::CreateConfigDialog(CubeConfigDialog* dialog, P
     }
     d->setEnabled(true);
     d->show();
+    // Shown the Windows way: as the active window, keyboard included.
+    d->raise();
+    d->activateWindow();
     return d->Window();
 }
 

@@ -1,4 +1,5 @@
-// The font the dialogs are laid out in and the dialog units it gives.
+// The font the dialogs are laid out in, the dialog units it gives, and the
+// icon they show.
 #pragma once
 
 #include <QFont>
@@ -13,3 +14,7 @@ struct DialogBaseUnits {
     int y; // line height
 };
 DialogBaseUnits FontBaseUnits(const QFont& font);
+
+class QIcon;
+// The program's icon: the built-in logo (empty when there is none).
+QIcon ProgramIcon();

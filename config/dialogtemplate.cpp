@@ -47,7 +47,7 @@ constexpr ControlTemplate kConfigControls[] = {
 constexpr ControlTemplate kAboutControls[] = {
     {-1, K::Icon, "", 11, 17, 18, 20},
     {IDC_VERSION, K::Static, "Pavo Cube Screen Saver Version 0.00", 40, 10, 124, 8},
-    {IDC_NOTICE, K::Static, "Picture cubes drawn by their own renderer.", 40, 25, 119, 8},
+    {IDC_NOTICE, K::Static, "Drawn in software, on Qt.", 40, 25, 119, 8},
     {IDC_OK, K::DefPushButton, "OK", 65, 44, 42, 14},
 };
 

@@ -1,0 +1,308 @@
+#!/usr/bin/env bash
+# The configuration dialog end to end, on a real X display with real X input
+# (run under tests/xvfb-run.sh, 1024x768x24):
+#   config_e2e.sh PAVOCUBE CASE OUTDIR
+# CASE: firstrun | edit | cancel | testrun | help | about
+# Controls are reached the way a user reaches them: clicks at their places
+# (dialog units are proportional to the dialog's size, whatever the font),
+# Tab, mnemonics, F1, Escape. Pictures of the preview are checked for
+# properties (how much is lit, which colours); screenshots go to OUTDIR.
+set -u
+
+pavocube="$1"
+case_name="$2"
+out="${3:-/tmp}/config_e2e"
+mkdir -p "$out"
+
+work="$(mktemp -d)"
+export XDG_CONFIG_HOME="$work/config"
+export XDG_RUNTIME_DIR="$work/run"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+profile="$XDG_CONFIG_HOME/pavocube.INI"
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill -9 "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "$work/out.txt" ] && sed 's/^/  pavocube: /' "$work/out.txt" >&2
+    import -window root "$out/$case_name-failure.png" 2>/dev/null
+    exit 1
+}
+
+# Waits up to $2 seconds for a visible window whose name matches $1.
+wait_window() {
+    local name="$1" limit="$2" i w
+    for ((i = 0; i < limit * 20; i++)); do
+        w="$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1)"
+        if [ -n "$w" ]; then
+            echo "$w"
+            return 0
+        fi
+        sleep 0.05
+    done
+    return 1
+}
+
+wait_gone() {
+    local name="$1" limit="$2" i
+    for ((i = 0; i < limit * 20; i++)); do
+        [ -z "$(xdotool search --onlyvisible --name "$name" 2>/dev/null)" ] && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# A mapped window of ours covering the whole screen (saver or benchmark).
+fullscreen_window() {
+    local w
+    for w in $(xdotool search --onlyvisible --class pavocube 2>/dev/null); do
+        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 1024' &&
+            xwininfo -id "$w" 2>/dev/null | grep -q 'Height: 768'; then
+            echo "$w"
+            return 0
+        fi
+    done
+    return 1
+}
+
+start() {
+    xdotool mousemove 0 0
+    "$pavocube" "$@" >"$work/out.txt" 2>&1 &
+    pid=$!
+}
+
+# The dialog's window and its place: sets dlg, dx, dy, dw, dh.
+find_dialog() {
+    dlg="$(wait_window '^Pavo Cube v1\.04$' 10)" || fail "no dialog titled Pavo Cube v1.04"
+    eval "$(xdotool getwindowgeometry --shell "$dlg")"
+    dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
+}
+
+# Screen point of dialog units (x, y) of the 244 x 189 template.
+at() {
+    echo "$((dx + $1 * dw / 244)) $((dy + $2 * dh / 189))"
+}
+click_at() {
+    # shellcheck disable=SC2046
+    xdotool mousemove $(at "$1" "$2") click 1
+}
+
+# The preview (control 1040 at 158, 124, 82 x 61) cut from a screenshot,
+# 2 pixels in from its edges.
+preview_shot() {
+    local x0=$((dx + 158 * dw / 244 + 2)) y0=$((dy + 124 * dh / 189 + 2))
+    local w=$((82 * dw / 244 - 4)) h=$((61 * dh / 189 - 4))
+    import -window root -crop "${w}x${h}+${x0}+${y0}" +repage "$1"
+}
+# Fraction of the preview's pixels that are lit (not the black background).
+lit() { convert "$1" -colorspace Gray -threshold 4% -format '%[fx:mean]' info:; }
+# Fraction that are clearly red: the test face picture, at any brightness.
+red() { convert "$1" -fx '(r>0.25 && g<0.6*r && b<0.6*r) ? 1 : 0' -format '%[fx:mean]' info:; }
+# Whether $1 > $2 (fractions).
+greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+number_in_profile() { sed -n '/^\[Cube\]/,/^\[/{s/^Number=//p}' "$profile" | head -1; }
+
+# Replaces the text of the field at dialog units (x, y) as a user would.
+type_into() {
+    click_at "$1" "$2"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 30 "$3"
+}
+
+[ -f "$pavocube.HLP" ] || fail "no pavocube.HLP beside $pavocube"
+
+case "$case_name" in
+firstrun)
+    # No profile: string 113, then the benchmark full screen, then a
+    # profile with the chosen cube count.
+    start /c
+    box="$(wait_window '^Pavo Cube$' 10)" || fail "no box before the automatic speed test"
+    import -window "$box" "$out/firstrun-box-113.png"
+    [ -f "$profile" ] && fail "a profile was written before the speed test"
+    xdotool key --clearmodifiers Return
+    dismissed=$(date +%s%N)
+    bench=""
+    for ((i = 0; i < 40; i++)); do
+        bench="$(fullscreen_window)" && break
+        sleep 0.05
+    done
+    [ -n "$bench" ] || fail "no full-screen benchmark window"
+    sleep 0.5
+    import -window root "$work/bench.png"
+    cp "$work/bench.png" "$out/firstrun-benchmark.png"
+    # Grey around the 640 x 480 drawing, which shows the two logo cubes.
+    corner="$(convert "$work/bench.png" -format '%[pixel:p{5,5}]' info:)"
+    case "$corner" in *128,128,128* | *gray50* | *grey50* | *'#808080'*) ;; *) fail "benchmark border is $corner, not grey" ;; esac
+    convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
+    greater "$(lit "$work/bench-area.png")" 0.005 || fail "nothing drawn in the benchmark area"
+    number=""
+    for ((i = 0; i < 160; i++)); do
+        [ -f "$profile" ] && number="$(number_in_profile)"
+        [ -n "$number" ] && [ "$number" != 0 ] && break
+        sleep 0.05
+    done
+    took=$((($(date +%s%N) - dismissed) / 1000000))
+    [ -n "$number" ] && [ "$number" != 0 ] || fail "no Cube Number in the profile 8 s after the test started"
+    [ "$took" -le 7000 ] || fail "the profile took $took ms"
+    fullscreen_window >/dev/null && fail "the benchmark window is still open"
+    echo "ok: first run tested the speed and saved Cube Number=$number after $took ms"
+    find_dialog
+    sleep 0.3
+    import -window "$dlg" "$out/dialog.png"
+    preview_shot "$work/p1.png"
+    sleep 0.3
+    preview_shot "$work/p2.png"
+    greater "$(lit "$work/p1.png")" 0.003 || fail "the preview shows nothing"
+    [ "$(compare -metric AE "$work/p1.png" "$work/p2.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] ||
+        fail "the preview does not move"
+    echo "ok: the dialog shows a moving preview"
+    ;;
+edit)
+    printf '[Cube]\nNumber=1\nSize=1\n[Box]\nNumber=0\n' >"$profile"
+    convert -size 64x64 xc:red "BMP3:$work/FACE.BMP"
+    start /c
+    find_dialog
+    sleep 0.5
+    preview_shot "$work/one.png"
+    before="$(lit "$work/one.png")"
+    type_into 48 23 16 # cube Number
+    sleep 0.5
+    preview_shot "$work/sixteen.png"
+    after="$(lit "$work/sixteen.png")"
+    greater "$after" "$(awk -v b="$before" 'BEGIN { print b * 3 }')" ||
+        fail "typing 16 cubes left the preview as lit as one cube ($before -> $after)"
+    echo "ok: typing in the cube Number field changes the preview ($before -> $after lit)"
+    cp "$work/sixteen.png" "$out/preview-sixteen.png"
+    base_red="$(red "$work/sixteen.png")"
+
+    # Browse (Alt+B): Qt's own chooser, the picture's path typed in.
+    xdotool key --clearmodifiers alt+b
+    chooser="$(wait_window '^Open$' 5)" || fail "Browse opened no file chooser"
+    sleep 0.5
+    import -window "$chooser" "$out/browse.png"
+    xdotool key --clearmodifiers ctrl+a
+    xdotool type --delay 20 "$work/FACE.BMP"
+    xdotool key --clearmodifiers Return
+    sleep 1
+    wait_gone '^Open$' 5 || fail "the file chooser did not take the typed path"
+    seen=0
+    for ((i = 0; i < 10; i++)); do
+        preview_shot "$work/face.png"
+        # The logo has a little red-gold of its own; the picture far more.
+        r="$(red "$work/face.png")"
+        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && { seen=1; break; }
+        sleep 0.3
+    done
+    [ "$seen" = 1 ] || fail "the chosen picture does not show on the cubes"
+    cp "$work/face.png" "$out/preview-with-face.png"
+    echo "ok: the picture chosen with Browse shows on the cubes"
+
+    # OK writes the profile and ends the program.
+    click_at 215 11
+    for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && fail "OK did not end the program"
+    grep -q '^Number=16$' "$profile" || fail "OK did not save the cube count: $(cat "$profile")"
+    grep -q "^Image1=$work/FACE.BMP\$" "$profile" || fail "OK did not save the picture: $(cat "$profile")"
+    echo "ok: OK wrote the profile"
+    ;;
+cancel)
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    cp "$profile" "$work/before.INI"
+    for how in escape cancel; do
+        start /c
+        find_dialog
+        type_into 48 23 5
+        sleep 0.3
+        if [ "$how" = escape ]; then xdotool key --clearmodifiers Escape; else click_at 215 29; fi
+        for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+        kill -0 "$pid" 2>/dev/null && fail "$how did not end the program"
+        cmp -s "$profile" "$work/before.INI" || fail "$how changed the profile: $(cat "$profile")"
+        echo "ok: $how left the profile as it was"
+    done
+    ;;
+testrun)
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    start /c
+    find_dialog
+    sleep 0.3
+    click_at 199 154 # the preview
+    saver=""
+    for ((i = 0; i < 60; i++)); do
+        saver="$(fullscreen_window)" && break
+        sleep 0.05
+    done
+    [ -n "$saver" ] || fail "a click on the preview started no test run"
+    sleep 0.5
+    import -window root "$out/testrun.png"
+    # Mouse travel is counted from the first move: 40 px stays, 65 px in
+    # all ends the run.
+    xdotool mousemove 500 400
+    sleep 0.2
+    xdotool mousemove 540 400
+    sleep 0.3
+    fullscreen_window >/dev/null || fail "the test run ended after 40 px of travel"
+    xdotool mousemove 540 425
+    for ((i = 0; i < 40; i++)); do fullscreen_window >/dev/null || break; sleep 0.05; done
+    fullscreen_window >/dev/null && fail "the test run still runs after 65 px of travel"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended with the test run"
+    find_dialog
+    echo "ok: the preview click started a test run that 65 px of mouse travel ended"
+    ;;
+help)
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    for how in F1 button; do
+        start /c
+        find_dialog
+        if [ "$how" = F1 ]; then xdotool key --clearmodifiers F1; else click_at 215 47; fi
+        help="$(wait_window 'Help$' 5)" || fail "$how opened no help window"
+        sleep 0.3
+        [ "$how" = F1 ] && import -window "$help" "$out/help.png"
+        kill "$pid"
+        wait "$pid" 2>/dev/null
+        wait_gone 'Help$' 5 || fail "the help window outlived the program"
+    done
+    echo "ok: F1 and the Help button open the help window"
+    ;;
+about)
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    start /c
+    find_dialog
+    xdotool key --clearmodifiers alt+a
+    about="$(wait_window '^About Screen Saver$' 5)" || fail "Alt+A opened no About box"
+    sleep 0.3
+    import -window "$about" "$out/about.png"
+    # The version line reads "Pavo Cube v1.04": the box as this program
+    # draws it under Xvfb with the packaged fonts, compared with the stored
+    # picture (looked at when it was stored).
+    ref="$(dirname "$0")/data/about.png"
+    [ "$(identify -format '%wx%h' "$ref")" = "$(identify -format '%wx%h' "$out/about.png")" ] ||
+        fail "the About box is $(identify -format '%wx%h' "$out/about.png"), the stored one $(identify -format '%wx%h' "$ref")"
+    differ="$(compare -metric AE -fuzz 10% "$ref" "$out/about.png" null: 2>&1 | cut -d' ' -f1)"
+    [ "${differ%.*}" -le 40 ] 2>/dev/null || fail "the About box differs from the stored one in $differ pixels"
+    xdotool key --clearmodifiers Return
+    wait_gone '^About Screen Saver$' 5 || fail "Return did not close the About box"
+    # The dialog's own menu, on the right button.
+    # shellcheck disable=SC2046
+    xdotool mousemove $(at 120 183) click 3
+    sleep 0.5
+    xdotool key --clearmodifiers a
+    wait_window '^About Screen Saver$' 5 >/dev/null || fail "the context menu's item opened no About box"
+    echo "ok: Alt+A and the context menu open the About box"
+    ;;
+*)
+    fail "unknown case $case_name"
+    ;;
+esac
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+pid=""
+exit 0
