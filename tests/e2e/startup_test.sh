@@ -140,7 +140,8 @@ preview-without-help)
     done
     [ -n "$parent" ] || fail "no parent window"
     copy_without_help
-    for args in "/p $parent" "/p:$parent"; do
+    # 123 names no window here: the preview gives up, but not for want of help.
+    for args in "/p $parent" "/p:$parent" "/p 123"; do
         # shellcheck disable=SC2086
         "$exe" $args >"$work/out.txt" 2>&1 &
         pid=$!
