@@ -9,6 +9,7 @@
 #include "scene/view.h"
 #include "surface/plumeregion.h"
 
+#include <algorithm>
 #include <new>
 
 CubeAnimation::~CubeAnimation() {
@@ -58,6 +59,11 @@ int CubeAnimation::BuildScene(PlatformWindow* parent) {
 void CubeAnimation::CreateObjects(int boxCount, double boxSize, double boxSpeed, double boxSpacing,
                                   int cubeCount, double cubeSize, double cubeSpeed,
                                   FaceImage* const* faceImages) {
+    // Counts come from the profile as stored. The dialog keeps them to 16 cubes
+    // and 256 boxes; a hand-edited profile asking for millions would only
+    // exhaust memory, so far beyond any real scene the count stops.
+    boxCount = std::min(boxCount, kMaxObjectsOfAKind);
+    cubeCount = std::min(cubeCount, kMaxObjectsOfAKind);
     double p = 0.0;
     for (int i = 0; i < boxCount; ++i) {
         // Each dimension 4/16 to 15/16 of the box size.

@@ -32,6 +32,8 @@ class CubeAnimation : public CCAnimation {
 
     // Boxes first (they take the first random values), then the cubes spread
     // evenly around their orbit. faceImages: six entries, or null for none.
+    // Each count stops at kMaxObjectsOfAKind.
+    static constexpr int kMaxObjectsOfAKind = 4096;
     void CreateObjects(int boxCount, double boxSize, double boxSpeed, double boxSpacing, int cubeCount,
                        double cubeSize, double cubeSpeed, FaceImage* const* faceImages);
 

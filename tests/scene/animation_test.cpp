@@ -79,6 +79,9 @@ TEST_F(AnimationTest, CountsFromTheProfile) {
         {"[Cube]\nNumber=-1\n[Box]\nNumber=0\n", 0, 0, 0},
         {"[Cube]\nNumber=3\n[Box]\nNumber=-4\n", 3, 0, 1},
         {"[Cube]\nNumber=-1\n[Box]\nNumber=2\n", 0, 2, 1},
+        // A garbage profile cannot ask for more objects than memory holds.
+        {"[Cube]\nNumber=2000000000\n[Box]\nNumber=2147483647\n", CubeAnimation::kMaxObjectsOfAKind,
+         CubeAnimation::kMaxObjectsOfAKind, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
