@@ -2,7 +2,7 @@
 # The configuration dialog end to end, on a real X display with real X input
 # (run under tests/xvfb-run.sh, 1024x768x24):
 #   config_e2e.sh PAVOCUBE CASE OUTDIR
-# CASE: firstrun | edit | cancel | testrun | help | about
+# CASE: firstrun | edit | cancel | testrun | benchmark | reportspeed | help | about
 # Controls are reached the way a user reaches them: clicks at their places
 # (dialog units are proportional to the dialog's size, whatever the font),
 # Tab, mnemonics, F1, Escape. Pictures of the preview are checked for
@@ -256,6 +256,51 @@ testrun)
     kill -0 "$pid" 2>/dev/null || fail "the program ended with the test run"
     find_dialog
     echo "ok: the preview click started a test run that 65 px of mouse travel ended"
+    ;;
+benchmark)
+    # Benchmark (Alt+M) measures and reports; a click on its window starts
+    # no test run meanwhile.
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    cp "$profile" "$work/before.INI"
+    start /c
+    find_dialog
+    xdotool key --clearmodifiers alt+m
+    bench=""
+    for ((i = 0; i < 40; i++)); do
+        bench="$(fullscreen_window)" && break
+        sleep 0.05
+    done
+    [ -n "$bench" ] || fail "Benchmark opened no full-screen window"
+    xdotool mousemove 512 384 click 1
+    sleep 0.5
+    [ "$(fullscreen_window | wc -l)" -eq 1 ] || fail "a click on the benchmark started a test run"
+    box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
+    import -window "$box" "$out/benchmark-report.png"
+    fullscreen_window >/dev/null && fail "the benchmark window outlived its report"
+    xdotool key --clearmodifiers Return
+    wait_gone '^Pavo Cube$' 3 || fail "the report did not close"
+    cmp -s "$profile" "$work/before.INI" || fail "a reported benchmark changed the profile"
+    echo "ok: Benchmark measured and reported, and ignored clicks on its window"
+    ;;
+reportspeed)
+    # With ReportSpeed on, the test run tells the dialog its speed as it ends.
+    printf '[Cube]\nNumber=2\n[General]\nReportSpeed=1\n' >"$profile"
+    start /c
+    find_dialog
+    sleep 0.3
+    click_at 199 154
+    for ((i = 0; i < 60; i++)); do fullscreen_window >/dev/null && break; sleep 0.05; done
+    fullscreen_window >/dev/null || fail "no test run"
+    sleep 1
+    xdotool mousemove 500 400
+    sleep 0.2
+    xdotool mousemove 600 400
+    box="$(wait_window '^Pavo Cube$' 5)" || fail "the closing test run reported no speed"
+    import -window "$box" "$out/testrun-report.png"
+    xdotool key --clearmodifiers Return
+    wait_gone '^Pavo Cube$' 3 || fail "the report did not close"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended after the report"
+    echo "ok: the closing test run reported its speed to the dialog"
     ;;
 help)
     printf '[Cube]\nNumber=2\n' >"$profile"
