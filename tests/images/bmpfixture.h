@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-struct BmpSpec {
+struct BmpLayout {
     bool fileHeader = true;
     uint32_t headerSize = 40; // 12 writes a BITMAPCOREHEADER; 108 and 124 pad the v4/v5 fields
     int32_t width = 2;
@@ -37,7 +37,7 @@ inline void Put32(std::vector<uint8_t>& out, uint32_t v) {
     Put16(out, v >> 16);
 }
 
-inline std::vector<uint8_t> MakeBmp(const BmpSpec& s) {
+inline std::vector<uint8_t> MakeBmp(const BmpLayout& s) {
     std::vector<uint8_t> info;
     if (s.headerSize == 12) {
         Put32(info, 12);

@@ -19,8 +19,8 @@ struct DibDeleter {
 };
 using DibPtr = std::unique_ptr<BITMAPINFOHEADER, DibDeleter>;
 
-DibPtr Load(const BmpSpec& spec) {
-    TempFile file(MakeBmp(spec));
+DibPtr Load(const BmpLayout& layout) {
+    TempFile file(MakeBmp(layout));
     return DibPtr(LoadDibFile(file.path()));
 }
 
@@ -53,41 +53,41 @@ uint32_t Mask(const BITMAPINFOHEADER* dib, int i) {
 }
 
 TEST(LoadDibFile, TwentyFourBitWithFileHeaderHasPixelsRightAfterTheHeader) {
-    BmpSpec spec; // 2 x 2, rows of 6 bytes padded to 8
-    spec.pixels = Sequence(16);
-    DibPtr dib = Load(spec);
+    BmpLayout layout; // 2 x 2, rows of 6 bytes padded to 8
+    layout.pixels = Sequence(16);
+    DibPtr dib = Load(layout);
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->biSize, 40u);
     EXPECT_EQ(dib->biClrUsed, 0u);
     EXPECT_EQ(dib->biSizeImage, 16u);
     EXPECT_EQ(DibBits(dib.get()), Table(dib.get()));
-    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 16));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 16));
 }
 
 TEST(LoadDibFile, FourBitWithoutColourCountReadsSixteenEntries) {
-    BmpSpec spec;
-    spec.bitCount = 4;
-    spec.width = 3; // rows of 2 bytes padded to 4
-    spec.table = Quads(16);
-    spec.pixels = Sequence(8, 0x10);
-    DibPtr dib = Load(spec);
+    BmpLayout layout;
+    layout.bitCount = 4;
+    layout.width = 3; // rows of 2 bytes padded to 4
+    layout.table = Quads(16);
+    layout.pixels = Sequence(8, 0x10);
+    DibPtr dib = Load(layout);
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->biClrUsed, 16u);
     EXPECT_EQ(dib->biSizeImage, 8u);
-    EXPECT_EQ(0, std::memcmp(Table(dib.get()), spec.table.data(), 64));
-    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 8));
+    EXPECT_EQ(0, std::memcmp(Table(dib.get()), layout.table.data(), 64));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 8));
 }
 
 TEST(LoadDibFile, OldStyleEightBitGetsTheFullHeaderAndWidenedTable) {
-    BmpSpec spec;
-    spec.headerSize = 12;
-    spec.bitCount = 8;
-    spec.width = 3;
-    spec.height = 2;
+    BmpLayout layout;
+    layout.headerSize = 12;
+    layout.bitCount = 8;
+    layout.width = 3;
+    layout.height = 2;
     for (int i = 0; i < 256; ++i)
-        spec.table.insert(spec.table.end(), {uint8_t(i), uint8_t(~i), uint8_t(i * 7)});
-    spec.pixels = Sequence(8, 0x80);
-    DibPtr dib = Load(spec);
+        layout.table.insert(layout.table.end(), {uint8_t(i), uint8_t(~i), uint8_t(i * 7)});
+    layout.pixels = Sequence(8, 0x80);
+    DibPtr dib = Load(layout);
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->biSize, 40u);
     EXPECT_EQ(dib->biWidth, 3);
@@ -103,30 +103,30 @@ TEST(LoadDibFile, OldStyleEightBitGetsTheFullHeaderAndWidenedTable) {
         EXPECT_EQ(quads[4 * i + 2], uint8_t(i * 7));
         EXPECT_EQ(quads[4 * i + 3], 0);
     }
-    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 8));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 8));
 }
 
 TEST(LoadDibFile, BarePackedDibReadsPixelsAfterItsTable) {
-    BmpSpec spec;
-    spec.fileHeader = false;
-    spec.bitCount = 1;
-    spec.width = 9;
-    spec.height = 3;
-    spec.table = Quads(2);
-    spec.pixels = Sequence(12);
-    DibPtr dib = Load(spec);
+    BmpLayout layout;
+    layout.fileHeader = false;
+    layout.bitCount = 1;
+    layout.width = 9;
+    layout.height = 3;
+    layout.table = Quads(2);
+    layout.pixels = Sequence(12);
+    DibPtr dib = Load(layout);
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->biClrUsed, 2u);
-    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 12));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 12));
 }
 
 TEST(LoadDibFile, FileHeaderOffsetSkipsBytesBeforeThePixels) {
-    BmpSpec spec;
-    spec.gap = 6;
-    spec.pixels = Sequence(16);
-    DibPtr dib = Load(spec);
+    BmpLayout layout;
+    layout.gap = 6;
+    layout.pixels = Sequence(16);
+    DibPtr dib = Load(layout);
     ASSERT_TRUE(dib);
-    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 16));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 16));
 }
 
 TEST(LoadDibFile, LaterHeadersAreReadWithTheirTableAfterTheHeader) {
@@ -134,35 +134,35 @@ TEST(LoadDibFile, LaterHeadersAreReadWithTheirTableAfterTheHeader) {
         for (bool fileHeader : {true, false}) {
             SCOPED_TRACE(testing::Message()
                          << headerSize << (fileHeader ? " with" : " without") << " file header");
-            BmpSpec spec;
-            spec.headerSize = headerSize;
-            spec.fileHeader = fileHeader;
-            spec.bitCount = 8;
-            spec.width = 4;
-            spec.height = 2;
-            spec.clrUsed = 3;
-            spec.table = Quads(3);
-            spec.pixels = {0, 1, 2, 1, 2, 1, 0, 0};
-            DibPtr dib = Load(spec);
+            BmpLayout layout;
+            layout.headerSize = headerSize;
+            layout.fileHeader = fileHeader;
+            layout.bitCount = 8;
+            layout.width = 4;
+            layout.height = 2;
+            layout.clrUsed = 3;
+            layout.table = Quads(3);
+            layout.pixels = {0, 1, 2, 1, 2, 1, 0, 0};
+            DibPtr dib = Load(layout);
             ASSERT_TRUE(dib);
             EXPECT_EQ(dib->biSize, 40u) << "the block always carries the 40-byte form";
             EXPECT_EQ(dib->biClrUsed, 3u);
-            EXPECT_EQ(0, std::memcmp(Table(dib.get()), spec.table.data(), 12));
+            EXPECT_EQ(0, std::memcmp(Table(dib.get()), layout.table.data(), 12));
             EXPECT_EQ(DibBits(dib.get()), Table(dib.get()) + 12);
-            EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 8));
+            EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 8));
         }
     }
 }
 
 TEST(LoadDibFile, TopDownRowsAreTurnedBottomUp) {
-    BmpSpec spec;
-    spec.bitCount = 8;
-    spec.width = 4;
-    spec.height = -3;
-    spec.sizeImage = 12; // recorded, so the size check must use the row count
-    spec.table = Quads(256);
-    spec.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}; // top row first
-    DibPtr dib = Load(spec);
+    BmpLayout layout;
+    layout.bitCount = 8;
+    layout.width = 4;
+    layout.height = -3;
+    layout.sizeImage = 12; // recorded, so the size check must use the row count
+    layout.table = Quads(256);
+    layout.pixels = {1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3}; // top row first
+    DibPtr dib = Load(layout);
     ASSERT_TRUE(dib);
     EXPECT_EQ(dib->biHeight, 3);
     const std::vector<uint8_t> bottomUp = {3, 3, 3, 3, 2, 2, 2, 2, 1, 1, 1, 1};
@@ -210,20 +210,20 @@ TEST(LoadDibFile, MaskedPicturesBecomeWhatTheSamplersRead) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BmpSpec spec;
-        spec.headerSize = c.headerSize;
-        spec.bitCount = c.bitCount;
-        spec.compression = BI_BITFIELDS;
-        spec.width = 2;
-        spec.height = 1;
+        BmpLayout layout;
+        layout.headerSize = c.headerSize;
+        layout.bitCount = c.bitCount;
+        layout.compression = BI_BITFIELDS;
+        layout.width = 2;
+        layout.height = 1;
         if (c.headerSize == 40) {
             for (uint32_t m : c.masks)
-                Put32(spec.table, m);
+                Put32(layout.table, m);
         } else {
-            std::copy(std::begin(c.masks), std::end(c.masks), spec.masks);
+            std::copy(std::begin(c.masks), std::end(c.masks), layout.masks);
         }
-        spec.pixels = c.pixels;
-        DibPtr dib = Load(spec);
+        layout.pixels = c.pixels;
+        DibPtr dib = Load(layout);
         ASSERT_TRUE(dib);
         if (c.kept) {
             EXPECT_EQ(dib->biCompression, BI_BITFIELDS);
@@ -250,72 +250,75 @@ TEST(LoadDibFile, MaskedPicturesBecomeWhatTheSamplersRead) {
 
 TEST(LoadDibFile, RunLengthFilesAreRefusedWithTheirOwnMessage) {
     for (uint32_t compression : {BI_RLE8, BI_RLE4}) {
-        BmpSpec spec;
-        spec.bitCount = compression == BI_RLE8 ? 8 : 4;
-        spec.compression = compression;
-        spec.table = Quads(1 << spec.bitCount);
-        spec.pixels = {0, 1};
-        EXPECT_FALSE(Load(spec));
+        BmpLayout layout;
+        layout.bitCount = compression == BI_RLE8 ? 8 : 4;
+        layout.compression = compression;
+        layout.table = Quads(1 << layout.bitCount);
+        layout.pixels = {0, 1};
+        EXPECT_FALSE(Load(layout));
         EXPECT_EQ(ShownAfterFailure(), LoadStringResource(IDS_RLE_UNSUPPORTED));
     }
 }
 
 // Every other refusal is silent: the caller's own message stands.
 TEST(LoadDibFile, RefusesCorruptAndOversizedFilesSilently) {
-    BmpSpec good;
+    BmpLayout good;
     good.pixels = Sequence(16);
     ASSERT_TRUE(Load(good));
 
     struct Case {
         const char* what;
-        void (*spoil)(BmpSpec&);
+        void (*spoil)(BmpLayout&);
     };
     const Case cases[] = {
-        {"image size one byte too large", [](BmpSpec& s) { s.sizeImage = 17; }},
-        {"image size one byte too small", [](BmpSpec& s) { s.sizeImage = 15; }},
-        {"pixels one byte short", [](BmpSpec& s) { s.pixels.pop_back(); }},
-        {"no pixels at all", [](BmpSpec& s) { s.pixels.clear(); }},
+        {"image size one byte too large", [](BmpLayout& s) { s.sizeImage = 17; }},
+        {"image size one byte too small", [](BmpLayout& s) { s.sizeImage = 15; }},
+        {"pixels one byte short", [](BmpLayout& s) { s.pixels.pop_back(); }},
+        {"no pixels at all", [](BmpLayout& s) { s.pixels.clear(); }},
         {"short information header",
-         [](BmpSpec& s) { s.fileHeader = false, s.headerSize = 12, s.pixels.clear(); }},
-        {"short colour table", [](BmpSpec& s) { s.bitCount = 8, s.table = Quads(255), s.pixels.clear(); }},
-        {"short masks", [](BmpSpec& s) { s.bitCount = 16, s.compression = BI_BITFIELDS, s.pixels.clear(); }},
+         [](BmpLayout& s) { s.fileHeader = false, s.headerSize = 12, s.pixels.clear(); }},
+        {"short colour table", [](BmpLayout& s) { s.bitCount = 8, s.table = Quads(255), s.pixels.clear(); }},
+        {"short masks",
+         [](BmpLayout& s) { s.bitCount = 16, s.compression = BI_BITFIELDS, s.pixels.clear(); }},
         {"masks at eight bits",
-         [](BmpSpec& s) {
+         [](BmpLayout& s) {
              s.bitCount = 8, s.compression = BI_BITFIELDS, s.table.assign(12, 0xFF), s.pixels.resize(8);
          }},
-        {"zero width", [](BmpSpec& s) { s.width = 0; }},
-        {"negative width", [](BmpSpec& s) { s.width = -2; }},
-        {"zero height", [](BmpSpec& s) { s.height = 0; }},
-        {"zero bit count", [](BmpSpec& s) { s.bitCount = 0; }},
-        {"more rows than the renderer addresses", [](BmpSpec& s) { s.width = 1, s.height = 32769; }},
-        {"as many rows top-down", [](BmpSpec& s) { s.width = 1, s.height = -32769; }},
-        {"the most negative height", [](BmpSpec& s) { s.height = INT_MIN; }},
+        {"zero width", [](BmpLayout& s) { s.width = 0; }},
+        {"negative width", [](BmpLayout& s) { s.width = -2; }},
+        {"zero height", [](BmpLayout& s) { s.height = 0; }},
+        {"zero bit count", [](BmpLayout& s) { s.bitCount = 0; }},
+        {"more rows than the renderer addresses", [](BmpLayout& s) { s.width = 1, s.height = 32769; }},
+        {"as many rows top-down", [](BmpLayout& s) { s.width = 1, s.height = -32769; }},
+        {"the most negative height", [](BmpLayout& s) { s.height = INT_MIN; }},
         {"old-style height beyond the row limit",
-         [](BmpSpec& s) { s.headerSize = 12, s.width = 1, s.height = 40000; }},
-        {"row size beyond 32 bits", [](BmpSpec& s) { s.width = INT_MAX, s.bitCount = 32; }},
+         [](BmpLayout& s) { s.headerSize = 12, s.width = 1, s.height = 40000; }},
+        {"row size beyond 32 bits", [](BmpLayout& s) { s.width = INT_MAX, s.bitCount = 32; }},
         {"row size wrapping 32 bits",
-         [](BmpSpec& s) { s.width = 0x40000000, s.bitCount = 32, s.height = 1; }},
-        {"image size beyond 32 bits", [](BmpSpec& s) { s.width = 65536, s.bitCount = 32, s.height = 32768; }},
+         [](BmpLayout& s) { s.width = 0x40000000, s.bitCount = 32, s.height = 1; }},
+        {"image size beyond 32 bits",
+         [](BmpLayout& s) { s.width = 65536, s.bitCount = 32, s.height = 32768; }},
         // 128 KiB rows times 32768 is 4 GiB, which a 32-bit product wraps to 0.
         {"image size wrapping 32 bits",
-         [](BmpSpec& s) { s.width = 0x8000, s.bitCount = 32, s.height = 32768; }},
-        {"pixels larger than the file", [](BmpSpec& s) { s.width = 4000, s.height = 4000, s.bitCount = 8; }},
-        {"colour count larger than the file", [](BmpSpec& s) { s.clrUsed = 0x40000000; }},
+         [](BmpLayout& s) { s.width = 0x8000, s.bitCount = 32, s.height = 32768; }},
+        {"pixels larger than the file",
+         [](BmpLayout& s) { s.width = 4000, s.height = 4000, s.bitCount = 8; }},
+        {"colour count larger than the file", [](BmpLayout& s) { s.clrUsed = 0x40000000; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BmpSpec spec = good;
-        c.spoil(spec);
+        BmpLayout layout = good;
+        c.spoil(layout);
         DiscardPendingMessage();
-        EXPECT_FALSE(Load(spec));
+        EXPECT_FALSE(Load(layout));
         EXPECT_EQ(ShownAfterFailure(), LoadStringResource(IDS_BITMAP_CORRUPT));
     }
 }
 
 TEST(LoadDibFile, HeaderSizeBeyondTheFileIsRefused) {
-    BmpSpec spec;
-    spec.pixels = Sequence(16);
-    std::vector<uint8_t> bytes = MakeBmp(spec);
+    BmpLayout layout;
+    layout.pixels = Sequence(16);
+    std::vector<uint8_t> bytes = MakeBmp(layout);
     for (uint32_t size : {0x7FFFFFF0u, 0xFFFFFFFFu, 200u}) {
         SCOPED_TRACE(size);
         std::memcpy(bytes.data() + 14, &size, 4);
@@ -324,7 +327,7 @@ TEST(LoadDibFile, HeaderSizeBeyondTheFileIsRefused) {
     }
 }
 
-TEST(LoadDibFile, MissingAndSpecialFilesGiveNull) {
+TEST(LoadDibFile, MissingFoldersAndFifosGiveNull) {
     EXPECT_FALSE(LoadDibFile(nullptr));
     EXPECT_FALSE(LoadDibFile("/nonexistent/picture.bmp"));
     EXPECT_FALSE(LoadDibFile(testing::TempDir().c_str())) << "a folder";
@@ -336,10 +339,10 @@ TEST(LoadDibFile, MissingAndSpecialFilesGiveNull) {
 }
 
 TEST(LoadDibStream, ReadsFromTheCurrentPosition) {
-    BmpSpec spec;
-    spec.pixels = Sequence(16);
+    BmpLayout layout;
+    layout.pixels = Sequence(16);
     std::vector<uint8_t> bytes(5, 0xAA);
-    std::vector<uint8_t> bmp = MakeBmp(spec);
+    std::vector<uint8_t> bmp = MakeBmp(layout);
     bytes.insert(bytes.end(), bmp.begin(), bmp.end());
     std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "rb");
     ASSERT_TRUE(file);
@@ -347,7 +350,7 @@ TEST(LoadDibStream, ReadsFromTheCurrentPosition) {
     DibPtr dib(LoadDibStream(file));
     std::fclose(file);
     ASSERT_TRUE(dib);
-    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), spec.pixels.data(), 16));
+    EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), 16));
 }
 
 } // namespace

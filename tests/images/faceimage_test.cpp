@@ -28,9 +28,9 @@ class ImageListTest : public testing::Test {
 };
 
 std::vector<uint8_t> SmallBitmap() {
-    BmpSpec spec;
-    spec.pixels = Sequence(16);
-    return MakeBmp(spec);
+    BmpLayout layout;
+    layout.pixels = Sequence(16);
+    return MakeBmp(layout);
 }
 
 // A picture that changes with time, as a video face does: its own work, then
@@ -86,10 +86,10 @@ TEST_F(ImageListTest, NamesThatDifferOnlyInCaseAreTwoImages) {
 }
 
 TEST_F(ImageListTest, AFileThatDoesNotLoadMakesNoImage) {
-    BmpSpec spec;
-    spec.sizeImage = 17; // one byte more than the rows
-    spec.pixels = Sequence(17);
-    TempFile file(MakeBmp(spec));
+    BmpLayout layout;
+    layout.sizeImage = 17; // one byte more than the rows
+    layout.pixels = Sequence(17);
+    TempFile file(MakeBmp(layout));
     EXPECT_FALSE(OpenBitmapImage(file.path()));
     EXPECT_FALSE(OpenBitmapImage("/nonexistent/face.bmp"));
     EXPECT_TRUE(Images().empty());
