@@ -25,9 +25,8 @@ constexpr FaceDef kFaces[6] = {
 
 } // namespace
 
-Box3d::Box3d(double sx, double sy, double sz, double speed_, double phase_) : speed(speed_), phase(phase_) {
-    for (int i = 0; i < 8; ++i)
-        vertices[i] = {(i & 1 ? 0.5 : -0.5) * sx, (i & 2 ? 0.5 : -0.5) * sy, (i & 4 ? 0.5 : -0.5) * sz, 1.0};
+Box3d::Box3d(double sx, double sy, double sz, double speed_, double phase_) : SolidObject(speed_, phase_) {
+    SetCorners(sx, sy, sz);
     for (int f = 0; f < 6; ++f) {
         Face& face = faces[f];
         for (int k = 0; k < 4; ++k) {
@@ -36,13 +35,10 @@ Box3d::Box3d(double sx, double sy, double sz, double speed_, double phase_) : sp
         }
         face.normal = FaceNormal(vertices, face.vertex);
     }
-    light = SceneLight();
 }
 
 void Box3d::Animate(double time_, const Matrix4& view, const Matrix4& projection) {
-    ThreeDObject::Animate(time_, view, projection);
-    time = time_ * speed + phase;
-    const double a = time * kDegToRad;
+    const double a = BeginAnimate(time_, view, projection) * kDegToRad;
     model.SetIdentity()
         .TranslateX(-4.0 * std::sin(56.0 * a))
         .TranslateY(-3.0 * std::sin(39.0 * a))
@@ -51,10 +47,6 @@ void Box3d::Animate(double time_, const Matrix4& view, const Matrix4& projection
         .RotateY(360.0 * std::cos(31.0 * a))
         .RotateZ(360.0 * std::sin(43.0 * a));
     Project(view, projection);
-}
-
-void Box3d::Project(const Matrix4& view, const Matrix4& projection) {
-    depth = ProjectVertices(view, projection, model, vertices, projected);
 }
 
 const Rect* Box3d::Draw(PlumeRegion* surface) {

@@ -3,19 +3,17 @@
 #pragma once
 
 #include "render/plume.h"
-#include "scene/threedobject.h"
-#include "scene/view.h"
+#include "scene/solid.h"
 
 #include <cstdint>
 
-class Box3d : public ThreeDObject {
+class Box3d : public SolidObject {
   public:
     Box3d() : Box3d(1.0, 1.0, 1.0, 1.0, 0.0) {}
     Box3d(double sx, double sy, double sz, double speed, double phase);
 
     void Animate(double time, const Matrix4& view, const Matrix4& projection) override;
     const Rect* Draw(PlumeRegion* surface) override;
-    virtual void Project(const Matrix4& view, const Matrix4& projection);
 
     struct Face {
         int32_t corners = 4;
@@ -28,12 +26,7 @@ class Box3d : public ThreeDObject {
     // draws see-through.
     static constexpr int32_t kTransparency = 0x4004;
 
-    Vector4 light;
-    ProjectedVertex projected[8];
-    Vector4 vertices[8];
     Face faces[6];
-    double speed;
-    double phase;
 
   private:
     void DrawFace(PlumeRegion* surface, const Face& face, const PlumePoint (&p)[4]);

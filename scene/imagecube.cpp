@@ -56,14 +56,26 @@ PlumePoint ToPoint(Pt p) {
     return {Trunc32(p.x), Trunc32(p.y)};
 }
 
+// The picture's corners on two opposite face edges a0-a1 and b0-b1: each
+// edge shrinks by k either side of its midpoint, then the picture reaches
+// 1 % past the edges it spans in full (from edge a toward edge b and back).
+struct Band {
+    Pt a0, a1, b0, b1;
+};
+Band Letterbox(Pt a0, Pt a1, Pt b0, Pt b1, double k) {
+    const Pt m = Mid(a0, a1), n = Mid(b0, b1);
+    const Pt qa0 = m + (a0 - a1) * k, qa1 = m + (a1 - a0) * k;
+    const Pt qb0 = n + (b0 - b1) * k, qb1 = n + (b1 - b0) * k;
+    return {qa0 - (qb0 - qa0) * kOverhang, qa1 - (qb1 - qa1) * kOverhang, qb0 + (qb0 - qa0) * kOverhang,
+            qb1 + (qb1 - qa1) * kOverhang};
+}
+
 } // namespace
 
 ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const* faceImages)
-    : speed(speed_), phase(phase_) {
+    : SolidObject(speed_, phase_) {
     logoUntil = FrameClock + 1000u * static_cast<uint32_t>(SceneRandom() & 15);
-    const double h = size / 2.0;
-    for (int i = 0; i < 8; ++i)
-        vertices[i] = {i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h, 1.0};
+    SetCorners(size, size, size);
     for (int f = 0; f < 6; ++f) {
         Face& face = faces[f];
         for (int k = 0; k < 4; ++k)
@@ -71,13 +83,10 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
         face.normal = FaceNormal(vertices, face.vertex);
         face.image = faceImages ? faceImages[f] : nullptr;
     }
-    light = SceneLight();
 }
 
 void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projection) {
-    ThreeDObject::Animate(time_, view, projection);
-    time = time_ * speed + phase;
-    const double a = time * kDegToRad;
+    const double a = BeginAnimate(time_, view, projection) * kDegToRad;
     const double s = 60.0 * a;
     // The orbit turns with the scene time itself, so all cubes turn together.
     model.SetIdentity()
@@ -90,10 +99,6 @@ void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projec
         .RotateY(360.0 * std::cos(15.0 * a))
         .RotateZ(360.0 * std::sin(19.0 * a));
     Project(view, projection);
-}
-
-void ImageCube::Project(const Matrix4& view, const Matrix4& projection) {
-    depth = ProjectVertices(view, projection, model, vertices, projected);
 }
 
 const Rect* ImageCube::Draw(PlumeRegion* surface) {
@@ -129,29 +134,14 @@ ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, c
 
     const Pt P0{double(p[0].x), double(p[0].y)}, P1{double(p[1].x), double(p[1].y)},
         P2{double(p[2].x), double(p[2].y)}, P3{double(p[3].x), double(p[3].y)};
-    Pt c0, c1, c2, c3;
     if (height <= width) {
-        // Wide: both height edges shrink to 1/aspect about their midpoints.
-        const double k = 0.5 / aspect;
-        const Pt m = Mid(P0, P3), n = Mid(P1, P2);
-        const Pt q0 = m + (P0 - P3) * k, q3 = m + (P3 - P0) * k;
-        const Pt q1 = n + (P1 - P2) * k, q2 = n + (P2 - P1) * k;
-        c0 = q0 - (q1 - q0) * kOverhang;
-        c1 = q1 + (q1 - q0) * kOverhang;
-        c3 = q3 - (q2 - q3) * kOverhang;
-        c2 = q2 + (q2 - q3) * kOverhang;
-    } else {
-        // Tall: both width edges shrink to aspect about their midpoints.
-        const double k = 0.5 * aspect;
-        const Pt m = Mid(P0, P1), n = Mid(P3, P2);
-        const Pt q0 = m + (P0 - P1) * k, q1 = m + (P1 - P0) * k;
-        const Pt q3 = n + (P3 - P2) * k, q2 = n + (P2 - P3) * k;
-        c0 = q0 - (q3 - q0) * kOverhang;
-        c3 = q3 + (q3 - q0) * kOverhang;
-        c1 = q1 - (q2 - q1) * kOverhang;
-        c2 = q2 + (q2 - q1) * kOverhang;
+        // Wide: the height edges P0-P3 and P1-P2 shrink to 1/aspect.
+        const Band band = Letterbox(P0, P3, P1, P2, 0.5 / aspect);
+        return {{ToPoint(band.a0), ToPoint(band.b0), ToPoint(band.a1), ToPoint(band.b1)}, 1};
     }
-    return {{ToPoint(c0), ToPoint(c1), ToPoint(c3), ToPoint(c2)}, 1};
+    // Tall: the width edges P0-P1 and P3-P2 shrink to aspect.
+    const Band band = Letterbox(P0, P1, P3, P2, 0.5 * aspect);
+    return {{ToPoint(band.a0), ToPoint(band.a1), ToPoint(band.b0), ToPoint(band.b1)}, 1};
 }
 
 void ImageCube::DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]) {

@@ -5,14 +5,13 @@
 #pragma once
 
 #include "render/plume.h"
-#include "scene/threedobject.h"
-#include "scene/view.h"
+#include "scene/solid.h"
 
 #include <cstdint>
 
 class FaceImage;
 
-class ImageCube : public ThreeDObject {
+class ImageCube : public SolidObject {
   public:
     ImageCube() : ImageCube(1.0, 1.0, 0.0, nullptr) {}
     // faceImages: six borrowed images (entries may be null), or null for none.
@@ -20,7 +19,6 @@ class ImageCube : public ThreeDObject {
 
     void Animate(double time, const Matrix4& view, const Matrix4& projection) override;
     const Rect* Draw(PlumeRegion* surface) override;
-    virtual void Project(const Matrix4& view, const Matrix4& projection);
 
     struct Face {
         int32_t corners = 4;
@@ -42,12 +40,7 @@ class ImageCube : public ThreeDObject {
 
     uint32_t logoUntil;
     int32_t showLogo = 0;
-    Vector4 light;
-    ProjectedVertex projected[8];
-    Vector4 vertices[8];
     Face faces[6];
-    double speed;
-    double phase;
 
   private:
     void DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]);

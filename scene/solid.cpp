@@ -32,3 +32,20 @@ double FaceBrightness(const Matrix4& model, const Vector4& normal, const Vector4
     const double d = -Dot(n, light);
     return d > 0.0 ? 0.35 + gain * d : 0.35;
 }
+
+SolidObject::SolidObject(double speed_, double phase_) : light(SceneLight()), speed(speed_), phase(phase_) {}
+
+void SolidObject::Project(const Matrix4& view, const Matrix4& projection) {
+    depth = ProjectVertices(view, projection, model, vertices, projected);
+}
+
+void SolidObject::SetCorners(double sx, double sy, double sz) {
+    for (int i = 0; i < 8; ++i)
+        vertices[i] = {(i & 1 ? 0.5 : -0.5) * sx, (i & 2 ? 0.5 : -0.5) * sy, (i & 4 ? 0.5 : -0.5) * sz, 1.0};
+}
+
+double SolidObject::BeginAnimate(double sceneTime, const Matrix4& view, const Matrix4& projection) {
+    ThreeDObject::Animate(sceneTime, view, projection);
+    time = sceneTime * speed + phase;
+    return time;
+}

@@ -1,10 +1,11 @@
-// What the cubes and boxes share about their faces: outward normals from the
-// vertex order, corners on the screen, the integer facing test, and the
-// shading by the scene's one fixed light.
+// What the cubes and boxes share: eight corners projected once per frame,
+// outward face normals from the vertex order, corners on the screen, the
+// integer facing test, and the shading by the scene's one fixed light.
 #pragma once
 
 #include "render/plume.h"
 #include "scene/matrix.h"
+#include "scene/threedobject.h"
 #include "scene/view.h"
 
 #include <cstdint>
@@ -29,3 +30,27 @@ inline bool FacesViewer(const PlumePoint& p0, const PlumePoint& p1, const PlumeP
 
 // 0.35 ambient plus gain times the light falling on the rotated normal.
 double FaceBrightness(const Matrix4& model, const Vector4& normal, const Vector4& light, double gain);
+
+// A scene object with eight corners, tumbling in its own local time
+// (scene time x speed + phase).
+class SolidObject : public ThreeDObject {
+  public:
+    SolidObject(double speed, double phase);
+
+    // Projects the eight corners through view * model and takes the nearest
+    // camera depth as the sort key.
+    virtual void Project(const Matrix4& view, const Matrix4& projection);
+
+    Vector4 light;
+    ProjectedVertex projected[8];
+    Vector4 vertices[8];
+    double speed;
+    double phase;
+
+  protected:
+    // Corner i at (+-sx/2, +-sy/2, +-sz/2): + for x when bit 0 of i is set,
+    // for y with bit 1, for z with bit 2.
+    void SetCorners(double sx, double sy, double sz);
+    // The base frame start, then time = local time; returns it.
+    double BeginAnimate(double sceneTime, const Matrix4& view, const Matrix4& projection);
+};
