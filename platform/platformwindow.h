@@ -11,7 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "scene/rect.h" // Rect: window rectangles follow the same rules
+#include "platform/ximage.h" // SurfacePixels: what a surface hands over to be shown
+#include "scene/rect.h"      // Rect: window rectangles follow the same rules
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
@@ -111,6 +112,10 @@ class NativeWindow {
     virtual bool IsExposed() const = 0;
     virtual void Activate() = 0;
     virtual void SetCursorHidden(bool hidden) = 0;
+    // Shows columns x0..x0+w-1 of surface rows row0..row0+h-1 with the top
+    // of the block on line destY; answers the pixels sent.
+    virtual uint64_t PutRect(const x11::SurfacePixels& pixels, int32_t x0, int32_t row0, int32_t w, int32_t h,
+                             int32_t destX, int32_t destY) = 0;
 };
 
 // What the desktop offers beyond single windows.

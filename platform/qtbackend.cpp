@@ -5,12 +5,14 @@
 #include "platform/x11.h"
 #include "settings/screencaps.h"
 
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -172,6 +174,7 @@ class QtNativeWindow : public NativeWindow {
         alive = std::make_shared<bool>(true);
         if (parentId) x11::Unwatch(parentId);
         parentId = 0;
+        store.reset();
         window.reset();
         foreign.reset();
     }
@@ -189,6 +192,14 @@ class QtNativeWindow : public NativeWindow {
         if (window) window->requestActivate();
     }
 
+    uint64_t PutRect(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h,
+                     int32_t destX, int32_t destY) override {
+        if (!window) return 0;
+        if (x11::Connection())
+            return x11::PutRect(static_cast<uint32_t>(window->winId()), p, x0, row0, w, h, destX, destY);
+        return PutThroughBackingStore(p, x0, row0, w, h, destX, destY);
+    }
+
     void SetCursorHidden(bool hidden) override {
         if (!window) return;
         if (hidden)
@@ -203,7 +214,34 @@ class QtNativeWindow : public NativeWindow {
     }
 
   private:
+    // Without an X server (Wayland, offscreen): Qt's backing store, painted
+    // and flushed for the copied rectangle only.
+    uint64_t PutThroughBackingStore(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w,
+                                    int32_t h, int32_t destX, int32_t destY) {
+        if (!x11::ClipToSurface(p, x0, row0, w, h, destX, destY)) return 0;
+        if (!store) store = std::make_unique<QBackingStore>(window.get());
+        if (store->size() != window->size()) store->resize(window->size());
+        QImage rows(w, h, QImage::Format_RGB32);
+        x11::ConvertRows(p, x0, row0, w, h, rows.bits(), static_cast<size_t>(rows.bytesPerLine()));
+        for (int y = 0; y < h; ++y) {
+            auto* line = reinterpret_cast<uint32_t*>(rows.scanLine(y));
+            for (int x = 0; x < w; ++x)
+                line[x] |= 0xFF000000u; // opaque, as the format wants
+        }
+        const QRegion area(QRect(destX, destY, w, h));
+        store->beginPaint(area);
+        if (QPaintDevice* device = store->paintDevice()) {
+            QPainter painter(device);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            painter.drawImage(QPoint(destX, destY), rows);
+        }
+        store->endPaint();
+        store->flush(area);
+        return static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    }
+
     PlatformWindow* owner;
+    std::unique_ptr<QBackingStore> store;
     std::unique_ptr<EventWindow> window;
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;

@@ -97,32 +97,45 @@ bool PixelFormat::IsBgrx32() const {
 }
 
 const PixelFormat& ScreenFormat() {
-    static PixelFormat format = [] {
+    // Without an X server (Wayland, offscreen) pixels go through Qt's own
+    // images: true colour, blue, green, red, x.
+    static const PixelFormat plain = [] {
         PixelFormat f;
-        xcb_connection_t* c = Connection();
-        xcb_screen_t* s = c ? DefaultScreen(c) : nullptr;
-        if (!s) return f;
-        const xcb_setup_t* setup = xcb_get_setup(c);
-        f.depth = s->root_depth;
-        f.rootVisual = s->root_visual;
-        f.defaultColormap = s->default_colormap;
-        f.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-        for (auto fi = xcb_setup_pixmap_formats_iterator(setup); fi.rem; xcb_format_next(&fi))
-            if (fi.data->depth == s->root_depth) {
-                f.bitsPerPixel = fi.data->bits_per_pixel;
-                f.scanlinePad = fi.data->scanline_pad;
-            }
-        for (auto di = xcb_screen_allowed_depths_iterator(s); di.rem; xcb_depth_next(&di))
-            for (auto vi = xcb_depth_visuals_iterator(di.data); vi.rem; xcb_visualtype_next(&vi))
-                if (vi.data->visual_id == s->root_visual) {
-                    f.redMask = vi.data->red_mask;
-                    f.greenMask = vi.data->green_mask;
-                    f.blueMask = vi.data->blue_mask;
-                    f.trueColour = vi.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
-                                   vi.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
-                }
+        f.depth = 24;
+        f.bitsPerPixel = 32;
+        f.redMask = 0xFF0000;
+        f.greenMask = 0xFF00;
+        f.blueMask = 0xFF;
+        f.trueColour = true;
         return f;
     }();
+    static PixelFormat format;
+    static bool known = false; // asked once the connection exists
+    if (known) return format;
+    xcb_connection_t* c = Connection();
+    xcb_screen_t* s = c ? DefaultScreen(c) : nullptr;
+    if (!s) return plain;
+    PixelFormat& f = format;
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    f.depth = s->root_depth;
+    f.rootVisual = s->root_visual;
+    f.defaultColormap = s->default_colormap;
+    f.lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+    for (auto fi = xcb_setup_pixmap_formats_iterator(setup); fi.rem; xcb_format_next(&fi))
+        if (fi.data->depth == s->root_depth) {
+            f.bitsPerPixel = fi.data->bits_per_pixel;
+            f.scanlinePad = fi.data->scanline_pad;
+        }
+    for (auto di = xcb_screen_allowed_depths_iterator(s); di.rem; xcb_depth_next(&di))
+        for (auto vi = xcb_depth_visuals_iterator(di.data); vi.rem; xcb_visualtype_next(&vi))
+            if (vi.data->visual_id == s->root_visual) {
+                f.redMask = vi.data->red_mask;
+                f.greenMask = vi.data->green_mask;
+                f.blueMask = vi.data->blue_mask;
+                f.trueColour = vi.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                               vi.data->_class == XCB_VISUAL_CLASS_DIRECT_COLOR;
+            }
+    known = true;
     return format;
 }
 

@@ -61,13 +61,18 @@ Channel FromMask(uint32_t mask) {
     return ch;
 }
 
-uint32_t Compose(const PixelFormat& f, uint32_t r, uint32_t g, uint32_t b) {
-    static const Channel cr = FromMask(f.redMask), cg = FromMask(f.greenMask), cb = FromMask(f.blueMask);
+struct Channels {
+    explicit Channels(const PixelFormat& f)
+        : r(FromMask(f.redMask)), g(FromMask(f.greenMask)), b(FromMask(f.blueMask)) {}
+    Channel r, g, b;
+};
+
+uint32_t Compose(const Channels& c, uint32_t r, uint32_t g, uint32_t b) {
     auto put = [](uint32_t v, Channel ch) -> uint32_t {
         if (ch.bits == 0) return 0;
         return ch.bits >= 8 ? v << (ch.shift + ch.bits - 8) : (v >> (8 - ch.bits)) << ch.shift;
     };
-    return put(r, cr) | put(g, cg) | put(b, cb);
+    return put(r, c.r) | put(g, c.g) | put(b, c.b);
 }
 
 void StorePixel(uint8_t* out, uint32_t value, int bytes, bool lsbFirst) {
@@ -102,9 +107,10 @@ void ConvertRow(const SurfacePixels& p, const PixelFormat& f, const uint8_t* src
         std::memcpy(out, src, static_cast<size_t>(w) * 4);
         return;
     }
+    const Channels channels(f);
     for (int32_t x = 0; x < w; ++x) {
         const uint8_t* s = src + x * 4;
-        StorePixel(out + x * bytes, Compose(f, s[2], s[1], s[0]), bytes, f.lsbFirst);
+        StorePixel(out + x * bytes, Compose(channels, s[2], s[1], s[0]), bytes, f.lsbFirst);
     }
 }
 
@@ -149,8 +155,10 @@ SharedMemory::~SharedMemory() {
 
 void BuildPaletteMap(const uint8_t (*rgb)[3], PaletteMap* out) {
     const PixelFormat& f = ScreenFormat();
+    const Channels channels(f);
     for (int i = 0; i < 256; ++i)
-        out->pixel[i] = f.trueColour ? Compose(f, rgb[i][0], rgb[i][1], rgb[i][2]) : static_cast<uint32_t>(i);
+        out->pixel[i] =
+            f.trueColour ? Compose(channels, rgb[i][0], rgb[i][1], rgb[i][2]) : static_cast<uint32_t>(i);
 }
 
 bool CanShareDirectly(int32_t depth) {
@@ -163,11 +171,9 @@ bool ScreenHasColourMap() {
     return !ScreenFormat().trueColour;
 }
 
-uint64_t PutRect(uint32_t window, const SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h,
-                 int32_t destX, int32_t destY) {
-    xcb_connection_t* c = Connection();
-    if (!c || !window || !p.bits) return 0;
-    // Stay inside the surface: the caller's rectangle may be widened past it.
+bool ClipToSurface(const SurfacePixels& p, int32_t& x0, int32_t& row0, int32_t& w, int32_t& h, int32_t& destX,
+                   int32_t& destY) {
+    if (!p.bits) return false;
     if (x0 < 0) {
         destX -= x0;
         w += x0;
@@ -182,7 +188,26 @@ uint64_t PutRect(uint32_t window, const SurfacePixels& p, int32_t x0, int32_t ro
         destY += row0 + h - p.height;
         h = p.height - row0;
     }
-    if (w <= 0 || h <= 0) return 0;
+    return w > 0 && h > 0;
+}
+
+void ConvertRows(const SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h, uint8_t* out,
+                 size_t outStride) {
+    const PixelFormat& f = ScreenFormat();
+    const int bytesPerPixel = p.depth / 8;
+    for (int32_t i = 0; i < h; ++i) {
+        const int32_t row = row0 + h - 1 - i; // top line first
+        ConvertRow(p, f, p.bits + static_cast<ptrdiff_t>(row) * p.stride + x0 * bytesPerPixel, w,
+                   out + outStride * static_cast<size_t>(i));
+    }
+}
+
+uint64_t PutRect(uint32_t window, const SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h,
+                 int32_t destX, int32_t destY) {
+    xcb_connection_t* c = Connection();
+    if (!c || !window) return 0;
+    // Stay inside the surface: the caller's rectangle may be widened past it.
+    if (!ClipToSurface(p, x0, row0, w, h, destX, destY)) return 0;
     const PixelFormat& f = ScreenFormat();
     const uint32_t gc = SharedGc(c);
     const int bytesPerPixel = p.depth / 8;
@@ -216,11 +241,8 @@ uint64_t PutRect(uint32_t window, const SurfacePixels& p, int32_t x0, int32_t ro
     for (int32_t done = 0; done < h;) {
         const int32_t n = std::min(band, h - done);
         buffer.resize(outStride * static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) {
-            const int32_t row = row0 + h - 1 - (done + i);
-            ConvertRow(p, f, p.bits + static_cast<ptrdiff_t>(row) * p.stride + x0 * bytesPerPixel, w,
-                       buffer.data() + outStride * static_cast<size_t>(i));
-        }
+        // The band's top line is surface row row0 + h - 1 - done.
+        ConvertRows(p, x0, row0 + h - done - n, w, n, buffer.data(), outStride);
         xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<uint16_t>(w),
                       static_cast<uint16_t>(n), static_cast<int16_t>(destX),
                       static_cast<int16_t>(destY + done), 0, static_cast<uint8_t>(f.depth),

@@ -47,6 +47,15 @@ struct SurfacePixels {
     const SharedMemory* shared = nullptr; // bits lie in this segment
 };
 
+// Clips a copy to the surface (the caller's rectangle may be widened past
+// it), moving the destination along; false when nothing is left.
+bool ClipToSurface(const SurfacePixels& p, int32_t& x0, int32_t& row0, int32_t& w, int32_t& h, int32_t& destX,
+                   int32_t& destY);
+// Surface rows row0+h-1 down to row0 (top line first), columns x0..x0+w-1,
+// in the screen's pixel format.
+void ConvertRows(const SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h, uint8_t* out,
+                 size_t outStride);
+
 // Whether the shared road can show these pixels without conversion.
 bool CanShareDirectly(int32_t depth);
 

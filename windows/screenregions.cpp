@@ -54,8 +54,8 @@ void ScreenRegion::CopyToWindow(const PresentGeometry& g) {
     p.depth = Depth();
     p.palette = palette.get();
     p.shared = sharedPixels;
-    x11::PutRect(static_cast<uint32_t>(target->GetHandle()), p, g.sourceX, g.sourceRow, g.width, g.height,
-                 g.destX, g.destY);
+    if (NativeWindow* native = target->Native())
+        native->PutRect(p, g.sourceX, g.sourceRow, g.width, g.height, g.destX, g.destY);
 }
 
 CreateDIBSectRegion::CreateDIBSectRegion(int32_t transparency_) : ScreenRegion(transparency_) {

@@ -15,7 +15,10 @@ unset XSCREENSAVER_WINDOW
 STARTED=()
 
 cleanup() {
-    for p in "${STARTED[@]}"; do kill -9 "$p" 2>/dev/null; done
+    for p in "${STARTED[@]}"; do
+        kill -9 "$p" 2>/dev/null
+        wait "$p" 2>/dev/null
+    done
     rm -rf "$WORK"
 }
 trap cleanup EXIT

@@ -30,6 +30,12 @@ class FakeNative : public NativeWindow {
     bool IsExposed() const override { return exposed; }
     void Activate() override { ++activations; }
     void SetCursorHidden(bool) override {}
+    uint64_t PutRect(const x11::SurfacePixels&, int32_t, int32_t, int32_t w, int32_t h, int32_t,
+                     int32_t) override {
+        ++puts;
+        return uint64_t(w) * uint64_t(h);
+    }
+    int puts = 0;
 
     CreateStruct created;
     Rect rect;

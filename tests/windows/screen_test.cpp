@@ -1,7 +1,8 @@
-// The on-screen surfaces on a real X server (run under Xvfb): rows reach the
-// window right side up through both kinds, a dirty rectangle changes only
-// its own pixels, and with the real scene only the first frame is copied
-// whole.
+// The on-screen surfaces on a real X server (run under Xvfb), and through
+// Qt's backing store where there is none (the offscreen platform stands in
+// for Wayland): rows reach the window right side up, a dirty rectangle
+// changes only its own pixels, and with the real scene only the first frame
+// is copied whole.
 #include "app/redrawlist.h"
 #include "images/dib.h"
 #include "images/faceimage.h"
@@ -16,6 +17,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -35,15 +39,28 @@ void WaitExposed(PlatformWindow* w) {
     while (t.elapsed() < 3000 && !(w->Native() && w->Native()->IsExposed()))
         QCoreApplication::processEvents();
     ASSERT_TRUE(w->Native()->IsExposed());
-    x11::Sync();
+    if (x11::Connection()) x11::Sync();
     QCoreApplication::processEvents();
 }
 
-// The window's pixels as 0xRRGGBB, top line first.
+// The window's pixels as 0xRRGGBB, top line first: from the X server, or
+// without one from Qt's grab of the window's backing store.
 std::vector<uint32_t> ReadWindow(PlatformWindow* w, int width, int height) {
-    x11::Sync();
-    xcb_connection_t* c = x11::Connection();
     std::vector<uint32_t> out;
+    xcb_connection_t* c = x11::Connection();
+    if (!c) {
+        QCoreApplication::processEvents();
+        const QImage img = QGuiApplication::primaryScreen()
+                               ->grabWindow(static_cast<WId>(w->GetHandle()), 0, 0, width, height)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+        if (img.width() < width || img.height() < height) return out;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out.push_back(img.pixel(x, y) & 0xFFFFFF);
+        return out;
+    }
+    x11::Sync();
     xcb_get_image_reply_t* img = xcb_get_image_reply(
         c,
         xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<uint32_t>(w->GetHandle()), 0, 0,
@@ -118,6 +135,7 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
     };
     for (const KindCase& k : cases) {
         SCOPED_TRACE(k.name);
+        if (k.shared && !x11::Connection()) continue; // no server to share memory with
         UseDeep(k.deep);
         SurfaceWindow w;
         ASSERT_TRUE(w.Open(W, H));
