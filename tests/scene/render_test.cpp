@@ -35,6 +35,7 @@ class SceneFrames : public ::testing::Test {
     }
     void TearDown() override { SceneRandomState = 1; }
 
+  public:
     // One frame as a window paints it.
     void Frame(CubeAnimation& a, MemoryRegion& s, CCAnimationView* view) {
         s.ResetPresentCount();
@@ -46,7 +47,7 @@ class SceneFrames : public ::testing::Test {
 
 std::vector<uint8_t> Pixels(const MemoryRegion& s) {
     const auto* p = static_cast<const uint8_t*>(s.bits);
-    return {p, p + size_t{s.Stride()} * H};
+    return {p, p + size_t{s.Stride()} * s.GetRect()->bottom};
 }
 
 bool Presented(const MemoryRegion& s, int x, int row) {
@@ -54,6 +55,41 @@ bool Presented(const MemoryRegion& s, int x, int row) {
         if (x >= g.sourceX && x < g.sourceX + g.width && row >= g.sourceRow && row < g.sourceRow + g.height)
             return true;
     return false;
+}
+
+// Draws frames 1..count after a first one and checks each: every pixel that
+// changed lies in a presented copy, and presented copies overlap in no more
+// than the column group that widening to fours may share. Returns the mean
+// presented pixels per frame after the first.
+uint64_t CheckFrames(SceneFrames& f, CubeAnimation& a, MemoryRegion& s, CCAnimationView* view, int count) {
+    const int w = s.GetRect()->right, h = s.GetRect()->bottom, bpp = s.Depth() / 8;
+    uint64_t later = 0;
+    for (int i = 1; i <= count; ++i) {
+        const std::vector<uint8_t> before = Pixels(s);
+        a.Tick(15u * i);
+        f.Frame(a, s, view);
+        later += s.presentedPixels;
+        const std::vector<uint8_t> after = Pixels(s);
+        int strays = 0;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x) {
+                const size_t at = size_t(row) * s.Stride() + size_t(x) * bpp;
+                if (std::memcmp(&before[at], &after[at], bpp) != 0 && !Presented(s, x, row)) ++strays;
+            }
+        EXPECT_EQ(strays, 0) << "frame " << i;
+        for (size_t p = 0; p < s.presented.size(); ++p)
+            for (size_t q = p + 1; q < s.presented.size(); ++q) {
+                const PresentGeometry &g = s.presented[p], &o = s.presented[q];
+                const bool rowsMeet =
+                    g.sourceRow < o.sourceRow + o.height && o.sourceRow < g.sourceRow + g.height;
+                const bool colsMeet = g.sourceX < o.sourceX + o.width && o.sourceX < g.sourceX + g.width;
+                EXPECT_FALSE(rowsMeet && colsMeet && g.sourceX + 4 < o.sourceX + o.width &&
+                             o.sourceX + 4 < g.sourceX + g.width)
+                    << "frame " << i;
+            }
+        if (::testing::Test::HasFailure()) break;
+    }
+    return later / count;
 }
 
 TEST_F(SceneFrames, OnlyPresentedAreasChange) {
@@ -66,44 +102,47 @@ TEST_F(SceneFrames, OnlyPresentedAreasChange) {
             std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
             MemoryRegion s(transparency, depth);
             ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
-            const int bpp = depth / 8;
 
             Frame(a, s, view.get());
             // The first frame on a surface clears and shows all of it, once.
             ASSERT_EQ(s.presented.size(), 1u);
             EXPECT_EQ(s.presented[0], (PresentGeometry{0, 0, W, H, 0, 0}));
             EXPECT_EQ(s.presentedPixels, uint64_t{W} * H);
-
-            uint64_t later = 0;
-            for (int i = 1; i <= 40; ++i) {
-                const std::vector<uint8_t> before = Pixels(s);
-                a.Tick(15u * i);
-                Frame(a, s, view.get());
-                later += s.presentedPixels;
-                const std::vector<uint8_t> after = Pixels(s);
-                int strays = 0;
-                for (int row = 0; row < H; ++row)
-                    for (int x = 0; x < W; ++x) {
-                        const size_t at = size_t(row) * s.Stride() + size_t(x) * bpp;
-                        if (std::memcmp(&before[at], &after[at], bpp) != 0 && !Presented(s, x, row)) ++strays;
-                    }
-                ASSERT_EQ(strays, 0) << "frame " << i;
-                for (size_t p = 0; p < s.presented.size(); ++p)
-                    for (size_t q = p + 1; q < s.presented.size(); ++q) {
-                        const PresentGeometry &g = s.presented[p], &h = s.presented[q];
-                        const bool rowsMeet =
-                            g.sourceRow < h.sourceRow + h.height && h.sourceRow < g.sourceRow + g.height;
-                        const bool colsMeet =
-                            g.sourceX < h.sourceX + h.width && h.sourceX < g.sourceX + g.width;
-                        // Widening to groups of four may make neighbours share a column group, no more.
-                        EXPECT_FALSE(rowsMeet && colsMeet && g.sourceX + 4 < h.sourceX + h.width &&
-                                     h.sourceX + 4 < g.sourceX + g.width)
-                            << "frame " << i;
-                    }
-            }
             // After the first frame, far less than the surface reaches the screen.
-            EXPECT_LT(later / 40, uint64_t{W} * H / 3);
+            EXPECT_LT(CheckFrames(*this, a, s, view.get(), 40), uint64_t{W} * H / 3);
         }
+    }
+}
+
+// Odd and tiny surfaces, objects crossing the edges and each other, large
+// and degenerate sizes, negative speeds.
+TEST_F(SceneFrames, OnlyPresentedAreasChangeOnOddSurfaces) {
+    struct Case {
+        int w, h, depth, transparency;
+        int boxes;
+        double boxSize, boxSpeed, spacing;
+        int cubes;
+        double cubeSize, cubeSpeed;
+    };
+    const Case cases[] = {
+        {1, 1, 32, 1, 6, 0.3, 1.0, 0.5, 1, 1.25, 1.0},
+        {3, 7, 8, 0, 6, 0.3, 1.0, 0.5, 1, 1.25, 1.0},
+        {33, 17, 32, 1, 18, 2.0, -3.0, 0.1, 3, 6.0, -2.0},
+        {641, 479, 8, 0, 18, 6.0, 10.0, 0.0, 3, 2.0, 10.0},
+        {203, 301, 32, 1, 40, 1.0, 2.0, 0.05, 16, 3.0, 1.5},
+        {640, 480, 32, 1, 2, 0.0, 1.0, 0.5, 2, 0.0, 1.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " depth " << c.depth << " boxes " << c.boxes
+                                        << " cubes " << c.cubes);
+        CubeAnimation a;
+        a.CreateObjects(c.boxes, c.boxSize, c.boxSpeed, c.spacing, c.cubes, c.cubeSize, c.cubeSpeed, nullptr);
+        std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, c.w, c.h}));
+        MemoryRegion s(c.transparency, c.depth);
+        ASSERT_EQ(s.Create(nullptr, {0, 0, c.w, c.h}), 1);
+        Frame(a, s, view.get());
+        EXPECT_EQ(s.presentedPixels, uint64_t(c.w) * c.h);
+        CheckFrames(*this, a, s, view.get(), 12);
     }
 }
 
