@@ -28,6 +28,10 @@ class WidgetNativeWindow : public NativeWindow {
         widget->activateWindow();
     }
     void SetCursorHidden(bool) override {}
+    // Nothing renders into the dialog itself; its preview is a window of its own.
+    uint64_t PutRect(const x11::SurfacePixels&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+        return 0;
+    }
 
   private:
     QWidget* widget;
