@@ -113,9 +113,12 @@ class NativeWindow {
     virtual void Activate() = 0;
     virtual void SetCursorHidden(bool hidden) = 0;
     // Shows columns x0..x0+w-1 of surface rows row0..row0+h-1 with the top
-    // of the block on line destY; answers the pixels sent.
-    virtual uint64_t PutRect(const x11::SurfacePixels& pixels, int32_t x0, int32_t row0, int32_t w, int32_t h,
-                             int32_t destX, int32_t destY) = 0;
+    // of the block on line destY; answers the pixels sent. A native window
+    // that shows no surfaces (a dialog's own) sends nothing.
+    virtual uint64_t PutRect(const x11::SurfacePixels& /*pixels*/, int32_t /*x0*/, int32_t /*row0*/,
+                             int32_t /*w*/, int32_t /*h*/, int32_t /*destX*/, int32_t /*destY*/) {
+        return 0;
+    }
 };
 
 // What the desktop offers beyond single windows.
