@@ -160,7 +160,8 @@ TEST(BitmapFillSetUp, PerspectiveKinds) {
 TEST(BitmapFillSetUp, PerspectiveCornersLandOnImageCorners) {
     TestImage im(2, 2, 8);
     im.Row(0)[0] = 1, im.Row(0)[1] = 2, im.Row(1)[0] = 3, im.Row(1)[1] = 4;
-    const double quads[2][4][2] = {{{4, 4}, {60, 4}, {60, 44}, {4, 44}},
+    const double quads[3][4][2] = {{{4, 4}, {60, 4}, {60, 44}, {4, 44}},
+                                   {{4, 4}, {60, 4}, {48, 44}, {14, 44}},
                                    {{4, 4}, {60, 10}, {50, 50}, {8, 40}}};
     for (const auto& q : quads) {
         TestTarget target(64, 64, 32);
