@@ -175,8 +175,14 @@ class PairReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration) times[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // With --benchmark_repetitions the median stands for the case: the
+        // machine is shared and single runs wander.
+        for (const Run& r : runs) {
+            if (r.run_type == Run::RT_Iteration && !times.count(r.run_name.str()))
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                times[r.run_name.str()] = r.GetAdjustedRealTime();
+        }
     }
     void PrintPairs() const {
         std::printf("\n%-44s %12s %12s %8s\n", "case (times in ns)", "plume", "other", "ratio");

@@ -16,8 +16,9 @@ constexpr uint32_t FullCoverage4 = 0x19191919; // four pixels at 25
 // through runs of 0 and of 25, which an op takes as one FullRun. The
 // sentinel 0xFF at x1 keeps a group that crosses the end from ever reading
 // as such a run, so the group tests need no bounds check.
-template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op) {
+template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
     uint8_t* cov = CoverageRow;
+    const uint8_t saved = cov[x1];
     cov[x1] = 0xFF;
     auto groupAt = [cov](int32_t x) {
         uint32_t g;
@@ -47,7 +48,19 @@ template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op)
             op.Partial(x, k);
         ++x;
     }
-    cov[x1] = 0;
+    cov[x1] = saved;
+}
+
+// The row loop's known whole run is taken without looking at its bytes.
+template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op) {
+    const int32_t a = PlumeRow.fullX0, b = PlumeRow.fullX1;
+    if (a < b && x0 <= a && b <= x1) {
+        MergeRange(x0, a, op);
+        op.FullRun(a, b);
+        MergeRange(b, x1, op);
+        return;
+    }
+    MergeRange(x0, x1, op);
 }
 
 // out = d - CBT[k][d - s]: d + (s - d) k / 25.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -141,32 +143,164 @@ template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& 
     return 0;
 }
 
+// The sub-row spans of one pixel row, held until all five are known: the
+// pixels that every sub-row covers whole are then set to 25 in one store
+// instead of five additions, and the merge is told where they are. Only
+// rows whose five sub-rows have one span each (convex shapes) have such an
+// interior; others, or rows with more spans than fit, add as they go.
+struct RowSpans {
+    static constexpr int Capacity = 32;
+    int32_t left[Capacity], right[Capacity];
+    int count;
+    bool direct;              // spans went straight into CoverageRow
+    int64_t fullFrom, fullTo; // pixels whole in every sub-row so far
+
+    void Start() {
+        count = 0;
+        direct = false;
+        fullFrom = INT64_MIN;
+        fullTo = INT64_MAX;
+    }
+    void Add(int32_t xl, int32_t xr) {
+        if (!direct && count == Capacity) {
+            for (int i = 0; i < count; ++i)
+                coverage::AddSpan(left[i], right[i]);
+            direct = true;
+        }
+        if (direct) {
+            coverage::AddSpan(xl, xr);
+            return;
+        }
+        left[count] = xl;
+        right[count] = xr;
+        ++count;
+    }
+    // After each sub-row: `first` is the index of its first span.
+    void EndSubRow(int first) {
+        if (direct || count - first != 1) {
+            fullFrom = INT64_MAX; // no interior for this row
+            return;
+        }
+        // Absolute fifths floor(5x + 1/2); pixel c is whole when pl <= 5c and pr >= 5c + 5.
+        const int64_t pl = (5 * static_cast<int64_t>(left[first]) + DeviceHalf) >> DeviceShift;
+        const int64_t pr = (5 * static_cast<int64_t>(right[first]) + DeviceHalf) >> DeviceShift;
+        fullFrom = std::max(fullFrom, (pl + 4) / 5);
+        fullTo = std::min(fullTo, pr / 5);
+    }
+    // Puts the held spans into CoverageRow; returns the whole run [x0, x1) or an empty one.
+    std::pair<int32_t, int32_t> Finish() {
+        if (direct) return {0, 0};
+        if (fullFrom >= fullTo) {
+            for (int i = 0; i < count; ++i)
+                coverage::AddSpan(left[i], right[i]);
+            return {0, 0};
+        }
+        const auto a = static_cast<int32_t>(fullFrom), b = static_cast<int32_t>(fullTo);
+        if (b - a < 16) {
+            // Too short to be worth splitting every span around it.
+            for (int i = 0; i < count; ++i)
+                coverage::AddSpan(left[i], right[i]);
+            return {a, b};
+        }
+        const int32_t da = a * DeviceOne, db = b * DeviceOne;
+        // Pixel edges fall on whole fifths, so the parts add up to the span.
+        for (int i = 0; i < count; ++i) {
+            if (left[i] < std::min(right[i], da)) coverage::AddSpan(left[i], std::min(right[i], da));
+            if (std::max(left[i], db) < right[i]) coverage::AddSpan(std::max(left[i], db), right[i]);
+        }
+        std::memset(CoverageRow + a, 25, static_cast<size_t>(b - a));
+        return {a, b};
+    }
+};
+
+// True when the five sub-rows of pixel row y see exactly the two edges now
+// active and no others: neither ends and no pending edge starts inside the
+// row. Their x values then step by dx alone, with no list upkeep.
+bool TwoEdgeRow(const ActiveEdges& edges, int32_t lastSubRow) {
+    if (edges.count != 2) return false;
+    if (edges.next < edges.pendingCount && edges.pending[edges.next]->firstRow <= lastSubRow) return false;
+    return edges.active[0]->LastRow() >= lastSubRow && edges.active[1]->LastRow() >= lastSubRow;
+}
+
 template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
     const int32_t clipL = Plume.clipDevice.x0, clipR = Plume.clipDevice.x1;
-    // The first row clears the whole clip width.
-    int32_t touchedMin = clipL, touchedMax = clipR;
-    for (int32_t y = b.y0; y < b.y1; ++y) {
-        if (touchedMin < touchedMax) {
-            const int32_t c0 = FloorPixel(touchedMin), c1 = CeilPixel(touchedMax);
-            std::memset(CoverageRow + c0, 0, static_cast<size_t>(c1 - c0));
+    // CoverageRow is all zero between fills: each fill clears what it
+    // touched on the way out, however it ends, so no row starts dirty.
+    int32_t touchedMin = INT32_MAX, touchedMax = INT32_MIN;
+    struct ClearOnExit {
+        int32_t &lo, &hi;
+        ~ClearOnExit() {
+            if (lo < hi)
+                std::memset(CoverageRow + FloorPixel(lo), 0,
+                            static_cast<size_t>(CeilPixel(hi) - FloorPixel(lo)));
         }
-        touchedMin = INT32_MAX;
-        touchedMax = INT32_MIN;
-        for (int32_t s = 5 * y; s < 5 * y + 5; ++s) {
-            edges.Update(s);
-            bool ok = ForEachPair<NonZero>(edges, [&](int32_t xl, int32_t xr) {
-                if (xl >= clipR) return false;
-                xl = std::max(xl, clipL);
-                const bool last = xr >= clipR;
-                if (last) xr = clipR;
-                if (xl < xr) {
-                    coverage::AddSpan(xl, xr);
-                    touchedMin = std::min(touchedMin, xl);
-                    touchedMax = std::max(touchedMax, xr);
+    } clearOnExit{touchedMin, touchedMax};
+    RowSpans spans;
+    // A row between two vertical edges repeats the coverage of the row
+    // before it when that row had the same two edges at the same places.
+    bool repeatable = false;
+    int32_t repeatLeft = 0, repeatRight = 0;
+    auto addPair = [&](int32_t xl, int32_t xr) {
+        if (xl >= clipR) return false;
+        xl = std::max(xl, clipL);
+        const bool last = xr >= clipR;
+        if (last) xr = clipR;
+        if (xl < xr) {
+            spans.Add(xl, xr);
+            touchedMin = std::min(touchedMin, xl);
+            touchedMax = std::max(touchedMax, xr);
+        }
+        return !last;
+    };
+    for (int32_t y = b.y0; y < b.y1; ++y) {
+        const int32_t firstSub = 5 * y, lastSub = firstSub + 4;
+        bool twoEdges = false;
+        if (edges.count == 2 || edges.next < edges.pendingCount) {
+            // Edges joining at this row's first sub-row arrive through one
+            // ordinary update; the fast path starts from the next row.
+            twoEdges = TwoEdgeRow(edges, lastSub) &&
+                       (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
+        }
+        EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
+        EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
+        if (twoEdges && e0->dx == 0 && e1->dx == 0 && repeatable && e0->x == repeatLeft &&
+            e1->x == repeatRight) {
+            // Same coverage as the row before: CoverageRow, the touched range
+            // and the whole run still hold.
+        } else {
+            if (touchedMin < touchedMax) {
+                const int32_t c0 = FloorPixel(touchedMin), c1 = CeilPixel(touchedMax);
+                std::memset(CoverageRow + c0, 0, static_cast<size_t>(c1 - c0));
+            }
+            touchedMin = INT32_MAX;
+            touchedMax = INT32_MIN;
+            spans.Start();
+            if (twoEdges) {
+                // As five updates would: x advances before each sub-row uses it.
+                int32_t x0 = e0->x, x1 = e1->x;
+                for (int k = 0; k < 5; ++k) {
+                    x0 = ActiveEdges::Step(x0, e0->dx);
+                    x1 = ActiveEdges::Step(x1, e1->dx);
+                    const int first = spans.count;
+                    addPair(std::min(x0, x1), std::max(x0, x1));
+                    spans.EndSubRow(first);
                 }
-                return !last;
-            });
-            if (!ok) return -1;
+                e0->x = x0;
+                e1->x = x1;
+            } else {
+                for (int32_t s = firstSub; s <= lastSub; ++s) {
+                    edges.Update(s);
+                    const int first = spans.count;
+                    if (!ForEachPair<NonZero>(edges, addPair)) return -1;
+                    spans.EndSubRow(first);
+                }
+            }
+            std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish();
+        }
+        repeatable = twoEdges && e0->dx == 0 && e1->dx == 0;
+        if (repeatable) {
+            repeatLeft = e0->x;
+            repeatRight = e1->x;
         }
         if (p.BeginRow) p.BeginRow();
         if (touchedMin < touchedMax) {
@@ -219,6 +353,7 @@ int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
         loop = nonZero ? AliasedRows<true> : AliasedRows<false>;
     p->BeginFill(b.y0);
     int result = loop(edges, *p, b);
+    PlumeRow.fullX0 = PlumeRow.fullX1 = 0;
     if (p->EndFill) p->EndFill();
     return result;
 }

@@ -33,8 +33,10 @@
 // CoverageRow: one byte per target column, samples of the current pixel row
 // inside the path, 0..25 (25 = fully inside a 5 x 5 grid). Only [x0, x1) is
 // meaningful in ResolveCoverage; a merge may write a sentinel 0xFF at
-// CoverageRow[x1] while it runs and must put the old byte back (0) before it
-// returns. Four bytes per group are added as one little-endian 32-bit word.
+// CoverageRow[x1] while it runs and must put the old byte back before it
+// returns: merges leave CoverageRow as they found it, because the row loop
+// may reuse a row's coverage for the next row. Four bytes per group are added as one little-endian 32-bit
+// word.
 //
 // ScratchRow: 65536 bytes, 16 aligned, where FillSpan renders the pixels of
 // one anti-aliased row before the merge, addressed like a target row of the
@@ -69,6 +71,10 @@ struct SpanPipeline {
 struct PipelineRow {
     uint8_t* row; // first byte of target row y
     int32_t y;    // current pixel row (selects the dither pattern word)
+    // Anti-aliased rows: [fullX0, fullX1) is known to hold coverage 25 (empty
+    // when fullX0 >= fullX1), so a merge may take it as one run unseen.
+    // CoverageRow holds the 25s there as well; ignoring this is always right.
+    int32_t fullX0, fullX1;
 };
 extern PipelineRow PlumeRow;
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 
 namespace {
 
@@ -321,6 +322,38 @@ TEST(AntialiasedPath, SharedEdgeSumsToFullCoverage) {
                     EXPECT_LE(sum[y * 32 + x], 26) << "angle " << a << " at " << x << "," << y;
                 }
             }
+    }
+}
+
+// Rows with two edges take a short path (and rows between two vertical
+// edges reuse the row before); a far sliver beyond the clip keeps four edges
+// active in every row and so forces the general loop. Both must agree.
+TEST(AntialiasedPath, TwoEdgeShortcutsMatchTheGeneralLoop) {
+    std::mt19937 rng(99);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int round = 0; round < 40; ++round) {
+        const double cx = 20 + 24 * u(rng), cy = 20 + 24 * u(rng), r = 2 + 18 * u(rng);
+        const double a = round % 4 == 0 ? 0 : u(rng) * 6.3; // every fourth axis-aligned
+        std::vector<PlumePoint> quad;
+        for (int k = 0; k < 4; ++k)
+            quad.push_back(P(cx + r * std::cos(a + k * M_PI / 2), cy + r * std::sin(a + k * M_PI / 2)));
+        const int rule = round % 2;
+        std::vector<uint32_t> plain, general;
+        for (bool sliver : {false, true}) {
+            PixelTarget t(64, 64, true);
+            std::vector<PlumePoint> pts = quad;
+            std::vector<uint8_t> verbs = {6, 2, 2, 2};
+            if (sliver) {
+                for (PlumePoint q : {P(70, -5), P(71, -5), P(71, 70), P(70, 70)})
+                    pts.push_back(q);
+                verbs.insert(verbs.end(), {6, 2, 2, 2});
+            }
+            ASSERT_EQ(PlumeFillPath(pts.data(), verbs.data(), static_cast<int>(pts.size()), rule), 0);
+            auto& out = sliver ? general : plain;
+            for (int i = 0; i < 64 * 64; ++i)
+                out.push_back(t.Pixel32(i % 64, i / 64));
+        }
+        ASSERT_EQ(plain, general) << "round " << round;
     }
 }
 
