@@ -25,6 +25,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -43,8 +44,9 @@ void WaitExposed(PlatformWindow* w) {
     QCoreApplication::processEvents();
 }
 
-// The window's pixels as 0xRRGGBB, top line first: from the X server, or
-// without one from Qt's grab of the window's backing store.
+// The window's pixels, top line first, as the screen stores them: from the
+// X server, or without one from Qt's grab of the window's backing store
+// (0xRRGGBB, which is also what the plain format composes).
 std::vector<uint32_t> ReadWindow(PlatformWindow* w, int width, int height) {
     std::vector<uint32_t> out;
     xcb_connection_t* c = x11::Connection();
@@ -67,12 +69,28 @@ std::vector<uint32_t> ReadWindow(PlatformWindow* w, int width, int height) {
                       static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u),
         nullptr);
     if (!img) return out;
-    const auto* px = reinterpret_cast<const uint32_t*>(xcb_get_image_data(img));
-    out.assign(px, px + width * height);
-    for (uint32_t& p : out)
-        p &= 0xFFFFFF;
+    const x11::PixelFormat& f = x11::ScreenFormat();
+    const uint8_t* data = xcb_get_image_data(img);
+    const int bytes = f.bitsPerPixel / 8;
+    const size_t stride =
+        (size_t(width) * bytes + f.scanlinePad / 8 - 1) / (f.scanlinePad / 8) * (f.scanlinePad / 8);
+    const uint32_t mask = f.depth >= 32 ? 0xFFFFFFFFu : (1u << f.depth) - 1;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, data + y * stride + x * bytes, bytes); // the server's order is ours here
+            out.push_back(v & mask);
+        }
     std::free(img);
     return out;
+}
+
+// How the screen stores a colour (0xRRGGBB).
+uint32_t ScreenPixel(uint32_t rgb) {
+    uint8_t colours[256][3] = {{uint8_t(rgb >> 16), uint8_t(rgb >> 8), uint8_t(rgb)}};
+    x11::PaletteMap map;
+    x11::BuildPaletteMap(colours, &map);
+    return map.pixel[0];
 }
 
 class SurfaceWindow : public PlumeWnd {
@@ -163,11 +181,11 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
         }
         ASSERT_EQ(picks.size(), 3u);
         const uint8_t lowIndex = picks[0], highIndex = picks[1], newIndex = picks[2];
-        const uint32_t low = k.depth == 8 ? PaletteColour(lowIndex) : 0xFF0000;
-        const uint32_t high = k.depth == 8 ? PaletteColour(highIndex) : 0x0000FF;
-        const uint32_t fresh = k.depth == 8 ? PaletteColour(newIndex) : 0x00FF00;
-        FillRows(s, 0, 1, low, lowIndex);
-        FillRows(s, 1, H, high, highIndex);
+        const uint32_t low = ScreenPixel(k.depth == 8 ? PaletteColour(lowIndex) : 0xFF0000);
+        const uint32_t high = ScreenPixel(k.depth == 8 ? PaletteColour(highIndex) : 0x0000FF);
+        const uint32_t fresh = ScreenPixel(k.depth == 8 ? PaletteColour(newIndex) : 0x00FF00);
+        FillRows(s, 0, 1, 0xFF0000, lowIndex);
+        FillRows(s, 1, H, 0x0000FF, highIndex);
         s->presentedPixels = 0;
         s->Present(nullptr);
         EXPECT_EQ(s->presentedPixels, uint64_t(W * H));
@@ -179,7 +197,7 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
 
         // Everything changes in the surface; only (5, 10, 7, 20), widened to
         // columns 4..7, reaches the window: window lines 30..39.
-        FillRows(s, 0, H, fresh, newIndex);
+        FillRows(s, 0, H, 0x00FF00, newIndex);
         s->presentedPixels = 0;
         const Rect dirty{5, 10, 7, 20};
         s->Present(&dirty);
