@@ -47,20 +47,10 @@ int32_t LoadVideoSupport(int32_t enabled) {
     if (folder.empty()) return 1;
     void* library = dlopen((folder + "/" + PAVOVIDEO_LIBRARY_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) return 1;
-    void* found[8];
-    for (int i = 0; i < 8; ++i) {
-        found[i] = dlsym(library, PavoVideoEntryPointNames[i]);
-        if (!found[i]) return 1; // an incomplete plugin: stays loaded, unused
-    }
     PavoVideoEntryPoints entries;
-    entries.init = reinterpret_cast<PavoVideoInitFn>(found[0]);
-    entries.exit = reinterpret_cast<PavoVideoExitFn>(found[1]);
-    entries.streamOpenFromFile = reinterpret_cast<PavoVideoStreamOpenFromFileFn>(found[2]);
-    entries.getFrameOpen = reinterpret_cast<PavoVideoGetFrameOpenFn>(found[3]);
-    entries.streamInfo = reinterpret_cast<PavoVideoStreamInfoFn>(found[4]);
-    entries.getFrame = reinterpret_cast<PavoVideoGetFrameFn>(found[5]);
-    entries.getFrameClose = reinterpret_cast<PavoVideoGetFrameCloseFn>(found[6]);
-    entries.streamRelease = reinterpret_cast<PavoVideoStreamReleaseFn>(found[7]);
+    // An incomplete plugin stays loaded, unused.
+    if (!ResolvePavoVideoEntryPoints([library](const char* name) { return dlsym(library, name); }, entries))
+        return 1;
     InstallVideoEntryPoints(&entries);
     return 1;
 }

@@ -92,4 +92,24 @@ inline constexpr const char* PavoVideoEntryPointNames[8] = {
     "PavoVideoInit",       "PavoVideoExit",     "PavoVideoStreamOpenFromFile", "PavoVideoGetFrameOpen",
     "PavoVideoStreamInfo", "PavoVideoGetFrame", "PavoVideoGetFrameClose",      "PavoVideoStreamRelease",
 };
+
+// Fills entries through lookup (name -> address, dlsym on the plugin); false,
+// leaving entries empty, when any entry point is missing.
+template <typename Lookup> bool ResolvePavoVideoEntryPoints(Lookup lookup, PavoVideoEntryPoints& entries) {
+    void* found[8];
+    for (int i = 0; i < 8; ++i)
+        if (!(found[i] = lookup(PavoVideoEntryPointNames[i]))) {
+            entries = {};
+            return false;
+        }
+    entries.init = reinterpret_cast<PavoVideoInitFn>(found[0]);
+    entries.exit = reinterpret_cast<PavoVideoExitFn>(found[1]);
+    entries.streamOpenFromFile = reinterpret_cast<PavoVideoStreamOpenFromFileFn>(found[2]);
+    entries.getFrameOpen = reinterpret_cast<PavoVideoGetFrameOpenFn>(found[3]);
+    entries.streamInfo = reinterpret_cast<PavoVideoStreamInfoFn>(found[4]);
+    entries.getFrame = reinterpret_cast<PavoVideoGetFrameFn>(found[5]);
+    entries.getFrameClose = reinterpret_cast<PavoVideoGetFrameCloseFn>(found[6]);
+    entries.streamRelease = reinterpret_cast<PavoVideoStreamReleaseFn>(found[7]);
+    return true;
+}
 #endif

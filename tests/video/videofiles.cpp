@@ -80,17 +80,8 @@ const PavoVideoEntryPoints& Plugin() {
         PavoVideoEntryPoints e;
         void* library = dlopen(PluginPath(), RTLD_NOW | RTLD_LOCAL);
         if (!library) return e;
-        void* found[8];
-        for (int i = 0; i < 8; ++i)
-            if (!(found[i] = dlsym(library, PavoVideoEntryPointNames[i]))) return PavoVideoEntryPoints{};
-        e.init = reinterpret_cast<PavoVideoInitFn>(found[0]);
-        e.exit = reinterpret_cast<PavoVideoExitFn>(found[1]);
-        e.streamOpenFromFile = reinterpret_cast<PavoVideoStreamOpenFromFileFn>(found[2]);
-        e.getFrameOpen = reinterpret_cast<PavoVideoGetFrameOpenFn>(found[3]);
-        e.streamInfo = reinterpret_cast<PavoVideoStreamInfoFn>(found[4]);
-        e.getFrame = reinterpret_cast<PavoVideoGetFrameFn>(found[5]);
-        e.getFrameClose = reinterpret_cast<PavoVideoGetFrameCloseFn>(found[6]);
-        e.streamRelease = reinterpret_cast<PavoVideoStreamReleaseFn>(found[7]);
+        if (!ResolvePavoVideoEntryPoints([library](const char* name) { return dlsym(library, name); }, e))
+            return e;
         e.init();
         return e;
     }();
