@@ -21,6 +21,10 @@ extern void (*const FlatSpans[DepthCount])(int32_t x0, int32_t x1, uint8_t* row)
 extern void (*const TransparentSpans[3])(int32_t x0, int32_t x1, uint8_t* row);
 extern void (*const TransparentMerges[3])(int32_t x0, int32_t x1);
 
+// out = d - BT[a][d - c] per channel for `count` 32-bit pixels (blue, green,
+// red of `pixel`), the fourth byte kept: the blend at full strength.
+void BlendRun32(uint8_t* px, int32_t count, int a, uint32_t pixel);
+
 // Coverage merges of the flat colour itself (no ScratchRow pass).
 void ResolveFlat8(int32_t x0, int32_t x1);
 void ResolveFlat32(int32_t x0, int32_t x1);

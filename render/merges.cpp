@@ -119,10 +119,7 @@ struct Blend32 : TransparentColour {
         for (int k = 0; k <= 25; ++k)
             bt[k] = BlendRow(CBT(k, 255 - alpha));
     }
-    void FullRun(int32_t x0, int32_t x1) {
-        for (int32_t x = x0; x < x1; ++x)
-            Partial(x, 25);
-    }
+    void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, DitherPattern[0]); }
     void Partial(int32_t x, int k) {
         uint8_t* px = row + 4 * x;
         for (int ch = 0; ch < 3; ++ch)

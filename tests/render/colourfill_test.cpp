@@ -190,6 +190,37 @@ TEST(TransparentSpans, BlendMultiplyScreenValues) {
     }
 }
 
+// The blend runs four pixels at a time by arithmetic rather than lookups:
+// every destination value, against the table's own definition.
+TEST(TransparentSpans, BlendMatchesTheTableForEveryDestination) {
+    auto bt = [](int a, int s) {
+        const int m = (a * std::abs(s) + 127) / 255;
+        return s < 0 ? -m : m;
+    };
+    for (uint32_t alpha : {0u, 1u, 64u, 127u, 200u, 254u, 255u})
+        for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x0064C8u, 0x7F017Eu}) {
+            TestTarget t(256 + 3, 1, 32); // odd length: the four-pixel loop and its tail
+            for (int x = 0; x < 259; ++x) {
+                const uint32_t v = static_cast<uint32_t>(x & 0xFF) * 0x01010101u ^ 0x00A5005Au;
+                std::memcpy(t.Row(0) + 4 * x, &v, 4);
+            }
+            std::vector<uint8_t> before(t.Row(0), t.Row(0) + 4 * 259);
+            UsePixelMatrix();
+            ASSERT_EQ(PlumeSetTransparentColour(colour | alpha << 24, 1), 0);
+            FillPixels(0, 0, 259, 1);
+            const int c[3] = {static_cast<int>(colour >> 16 & 0xFF), static_cast<int>(colour >> 8 & 0xFF),
+                              static_cast<int>(colour & 0xFF)};
+            for (int x = 0; x < 259; ++x) {
+                for (int ch = 0; ch < 3; ++ch) {
+                    const int d = before[4 * x + ch];
+                    ASSERT_EQ(t.Row(0)[4 * x + ch], d - bt(255 - static_cast<int>(alpha), d - c[ch]))
+                        << "alpha " << alpha << " colour " << colour << " x " << x << " channel " << ch;
+                }
+                ASSERT_EQ(t.Row(0)[4 * x + 3], before[4 * x + 3]);
+            }
+        }
+}
+
 // Pixel value after an anti-aliased fill of `colour` over `background` at
 // coverage k, found by drawing a right edge that gives column 4 that coverage
 // (k / 5 fifths in each of the five sub-rows).
