@@ -164,16 +164,23 @@ TEST(SamplerEdges, ReducedIncrementsReachTheSameTexels) {
         {SampleRepeat, 0.8}, // 5 texels per pixel from u = 2.5
         {SampleMirror, 0.8},
     };
-    for (const Case& c : cases) {
-        ASSERT_EQ(SetAffine(im, c.mode, 0, 0, c.scale, 0, 0, 1), 0);
-        const std::vector<uint32_t> got = SampleRow(0, 0, 5);
-        for (int i = 0; i < 5; ++i) {
-            const double u = (i + 0.5) * 4 / c.scale;
-            int e = static_cast<int>(std::floor(u)) % (c.mode == SampleMirror ? 8 : 4);
-            if (e >= 4) e = 7 - e;
-            EXPECT_EQ(got[i], im.Entry(e)) << "mode " << c.mode << " pixel " << i;
+    // Both affine kinds: kind 21 recomputes (and must reduce) its steps per row.
+    for (bool fourPoint : {false, true})
+        for (const Case& c : cases) {
+            if (fourPoint)
+                ASSERT_EQ(SetPerspective(im, c.mode, At(0, 0), At(c.scale, 0), At(c.scale, 1), At(0, 1)), 0);
+            else
+                ASSERT_EQ(SetAffine(im, c.mode, 0, 0, c.scale, 0, 0, 1), 0);
+            ASSERT_EQ(Plume.FillKind, fourPoint ? FillFourPointAffineBitmap : FillAffineBitmap);
+            const std::vector<uint32_t> got = SampleRow(0, 0, 5);
+            for (int i = 0; i < 5; ++i) {
+                const double u = (i + 0.5) * 4 / c.scale;
+                int e = static_cast<int>(std::floor(u)) % (c.mode == SampleMirror ? 8 : 4);
+                if (e >= 4) e = 7 - e;
+                EXPECT_EQ(got[i], im.Entry(e))
+                    << "mode " << c.mode << " pixel " << i << " kind " << Plume.FillKind;
+            }
         }
-    }
 }
 
 // u(x) = U0 + S / (x + D): the first pixel of a span takes the exact
