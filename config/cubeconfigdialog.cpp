@@ -122,6 +122,7 @@ void CubeConfigDialog::ReopenCurrentFace() {
 }
 
 void CubeConfigDialog::OnImagePathKillFocus() {
+    if (!view) return;
     UpdateSettings(true);
     if (settings.imageName[currentFace] == imagePath) return;
     settings.imageName[currentFace] = imagePath;
@@ -129,7 +130,7 @@ void CubeConfigDialog::OnImagePathKillFocus() {
 }
 
 void CubeConfigDialog::OnSettingsChanged() {
-    if (transferring) return;
+    if (transferring || !view) return;
     UpdateSettings(true);
     RebuildScene();
 }
@@ -186,6 +187,9 @@ int CubeConfigDialog::OnDisplayChange() {
 
 void CubeConfigDialog::OnDestroy() {
     if (view) view->DestroyPreview();
+    // The controls still report as they go (the Image Path field loses the
+    // focus when the window is hidden): nothing they say counts any more.
+    view = nullptr;
     ReleaseFaceImages();
     // The cubes borrowed the images just given back; a benchmark or test
     // run still open must not draw from them.
