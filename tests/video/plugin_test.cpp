@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <random>
 
@@ -122,6 +123,23 @@ TEST_F(PluginTest, FrameNIsTheNthFrameFfmpegDecodes) {
             Plugin().streamRelease(stream);
         }
     }
+}
+
+// The name is a file name, never a URL or a protocol string, whatever it holds.
+TEST_F(PluginTest, NamesAreFileNames) {
+    TempDir odd;
+    const std::string bytes = ReadFile(Path("vp9.webm"));
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(odd.path()); // relative names: "http:x" could read as a URL
+    for (const char* name : {"http:clip.webm", "a b%d?x#y.webm", "concat:clip.webm"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteFile(name, bytes));
+        PavoVideoStream* stream = Open(name);
+        EXPECT_NE(stream, nullptr);
+        Plugin().streamRelease(stream);
+    }
+    EXPECT_EQ(Open("pipe:0"), nullptr); // not standard input
+    std::filesystem::current_path(here);
 }
 
 TEST_F(PluginTest, BadFilesOpenNothing) {
