@@ -235,7 +235,9 @@ bool Convert(Reader& r, const AVFrame* f) {
     if (sws_getColorspaceDetails(r.sws, &invTable, &srcFull, &table, &dstFull, &brightness, &contrast,
                                  &saturation) >= 0) {
         const int* matrix = sws_getCoefficients(f->colorspace);
-        if (f->color_range != AVCOL_RANGE_UNSPECIFIED) srcFull = f->color_range == AVCOL_RANGE_JPEG;
+        // A frame that states no range keeps the scaler's own choice (full for the yuvj formats).
+        if (f->color_range == AVCOL_RANGE_MPEG || f->color_range == AVCOL_RANGE_JPEG)
+            srcFull = f->color_range == AVCOL_RANGE_JPEG;
         sws_setColorspaceDetails(r.sws, matrix, srcFull, matrix, dstFull, brightness, contrast, saturation);
     }
     // The scaler's vector code converts whole blocks of pixels and leaves a
