@@ -184,8 +184,18 @@ edit)
     cp "$work/sixteen.png" "$out/preview-sixteen.png"
     base_red="$(red "$work/sixteen.png")"
 
-    # Browse (Alt+B): Qt's own chooser, the picture's path typed in.
-    xdotool key --clearmodifiers alt+b
+    # A path that names no picture, typed into Image Path: the message as
+    # the field loses the focus.
+    type_into 94 104 "$work/missing.bmp"
+    xdotool key --clearmodifiers Tab
+    box="$(wait_window '^Pavo Cube$' 5)" || fail "no message for a picture that does not exist"
+    import -window "$box" "$out/bad-picture-box.png"
+    xdotool key --clearmodifiers Return
+    wait_gone '^Pavo Cube$' 3 || fail "the message did not close"
+    echo "ok: a path naming no picture is reported when Image Path loses the focus"
+
+    # Browse: Qt's own chooser, the picture's path typed in.
+    click_at 215 104
     chooser="$(wait_window '^Open$' 5)" || fail "Browse opened no file chooser"
     sleep 0.5
     import -window "$chooser" "$out/browse.png"
