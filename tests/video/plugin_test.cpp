@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <map>
 #include <random>
@@ -154,7 +156,10 @@ TEST_F(PluginTest, BadFilesOpenNothing) {
     // Plain MP4 keeps its index at the end: cut, it has none.
     const std::string mp4 = ReadFile(Path("h264.mp4"));
     ASSERT_TRUE(WriteFile(bad.file("cut.mp4"), mp4.substr(0, mp4.size() / 2)));
-    const std::string names[] = {"noise.avi", "empty.mp4", "sound.wav", "cut.mp4", "missing.avi", ""};
+    // A FIFO with no writer would block the open for ever.
+    ASSERT_EQ(mkfifo(bad.file("fifo.avi").c_str(), 0600), 0);
+    const std::string names[] = {"noise.avi",   "empty.mp4", "sound.wav", "cut.mp4",
+                                 "missing.avi", "fifo.avi",  ""};
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Open(bad.file(name)), nullptr); // "" names the folder itself
