@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -182,6 +183,35 @@ TEST(BitmapFillSetUp, PerspectiveCornersLandOnImageCorners) {
                 << "corner " << k << " kind " << Plume.FillKind;
         }
     }
+}
+
+// Under a rotating, scaling transform an exact parallelogram's den comes out
+// as rounding noise above 1e-8 (here about 7e-8); taken as kind 20 its
+// partial fractions cancel to garbage (u = -128 at the centre of a 100-wide
+// image). It must be kind 21 and map its quarters onto the image's.
+TEST(BitmapFillSetUp, ParallelogramUnderARotatingTransform) {
+    TestTarget target(200, 200, 32);
+    const PlumeMatrix m{0x3A5F, 0x0F13, -0x0E77, 0x3B21, 0, 0};
+    PlumeSetMatrix(&m);
+    const PlumePoint u0{11347457, 11231074}, u1{10239581, 5922256}, u3{11207254, 2489083};
+    const PlumePoint u2{u1.x + u3.x - u0.x, u1.y + u3.y - u0.y};
+    TestImage im(2, 2, 8);
+    im.Row(0)[0] = 1, im.Row(0)[1] = 2, im.Row(1)[0] = 3, im.Row(1)[1] = 4;
+    ASSERT_EQ(SetPerspective(im, 0, u0, u1, u2, u3), 0);
+    EXPECT_EQ(Plume.FillKind, FillFourPointAffineBitmap);
+    ASSERT_EQ(FillQuad(u0, u1, u2, u3), 0);
+    auto device = [&](double s, double t) { // image fractions to device pixels
+        const double x = u0.x + s * (u1.x - u0.x) + t * (u3.x - u0.x),
+                     y = u0.y + s * (u1.y - u0.y) + t * (u3.y - u0.y);
+        return std::pair<int, int>(static_cast<int>((m.a * x + m.c * y) / 1073741824.0),
+                                   static_cast<int>((m.b * x + m.d * y) / 1073741824.0));
+    };
+    const int texel[2][2] = {{1, 2}, {3, 4}};
+    for (int t = 0; t < 2; ++t)
+        for (int s = 0; s < 2; ++s) {
+            const auto [x, y] = device(0.25 + 0.5 * s, 0.25 + 0.5 * t);
+            EXPECT_EQ(target.Pixel32(x, y), im.Entry(texel[t][s])) << "quarter " << s << ", " << t;
+        }
 }
 
 TEST(BitmapFillSetUp, OutsideTheImageClampOrBorder) {
