@@ -75,7 +75,7 @@ fullscreen_window() {
 
 start() {
     xdotool mousemove 0 0
-    "$pavocube" "$@" >"$work/out.txt" 2>&1 &
+    "$pavocube" "$@" >>"$work/out.txt" 2>&1 &
     pid=$!
 }
 
@@ -360,4 +360,8 @@ esac
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 pid=""
+# A sanitizer build reports what it found on the program's error output.
+if grep -qE 'ERROR: AddressSanitizer|runtime error:' "$work/out.txt"; then
+    fail "the sanitizer found a fault"
+fi
 exit 0
