@@ -13,9 +13,15 @@
 
 namespace {
 
+// QApplication keeps references to these for its whole life, and a base
+// class is built before the derived class's members: they live outside.
+int testArgc = 1;
+char testArg0[] = "idleloop_tests";
+char* testArgv[] = {testArg0, nullptr};
+
 class LoopApp : public PlatformApplication {
   public:
-    LoopApp() : PlatformApplication(argc, argv) {}
+    LoopApp() : PlatformApplication(testArgc, testArgv) {}
     bool InitInstance() override { return true; }
     bool OnIdle(long count) override {
         EXPECT_FALSE(inside) << "a pass ran inside another";
@@ -39,11 +45,6 @@ class LoopApp : public PlatformApplication {
     int64_t delayAfter = -1;
     bool inside = false;
     void (*onPass)(LoopApp*, long) = nullptr;
-
-  private:
-    int argc = 1;
-    char arg0[8] = "test";
-    char* argv[2] = {arg0, nullptr};
 };
 
 using Passes = std::vector<long>;
