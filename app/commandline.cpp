@@ -129,7 +129,16 @@ CommandLine ParseArguments(const std::vector<std::string>& args, const char* xsc
         if (!line.empty()) line += ' ';
         line += a;
     }
-    return ParseCommandLine(line);
+    CommandLine c = ParseCommandLine(line);
+    // xscreensaver names the hack's window in the environment; a hack started
+    // without options draws there. An explicit switch still wins.
+    uint64_t id = 0;
+    if (c.command == CommandSwitch::None && xscreensaverWindow && ParseWindowId(xscreensaverWindow, id)) {
+        c.command = CommandSwitch::Preview;
+        c.hasSecond = true;
+        c.handle = id;
+    }
+    return c;
 }
 
 ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {

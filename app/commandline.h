@@ -31,8 +31,9 @@ CommandLine ParseCommandLine(std::string_view line);
 // The arguments as the process got them (without the program name). The
 // Windows-style switches are joined into one line for ParseCommandLine;
 // xscreensaver's own conventions select the preview into a given window:
-// -root (the root window, or $XSCREENSAVER_WINDOW when set) and -window-id ID
-// (decimal or 0x hex). xscreensaverWindow is that variable's value or null.
+// -root (the root window, or $XSCREENSAVER_WINDOW when set), -window-id ID
+// (decimal or 0x hex), and $XSCREENSAVER_WINDOW alone when no switch is
+// given. xscreensaverWindow is that variable's value or null.
 CommandLine ParseArguments(const std::vector<std::string>& args, const char* xscreensaverWindow);
 
 enum class ModeAction {

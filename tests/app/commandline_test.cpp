@@ -103,6 +103,12 @@ TEST(CommandLine, XScreensaverOptions) {
     EXPECT_EQ(p.handle, 123u);
     EXPECT_FALSE(p.rootWindow);
     EXPECT_EQ(ParseArguments({}, nullptr).command, S::None);
+    // The variable alone: a hack started without options.
+    CommandLine env = ParseArguments({}, "0x400001");
+    EXPECT_EQ(env.command, S::Preview);
+    EXPECT_EQ(env.handle, 0x400001u);
+    EXPECT_EQ(ParseArguments({}, "garbage").command, S::None);
+    EXPECT_EQ(ParseArguments({"/c"}, "0x400001").command, S::Configure);
 }
 
 TEST(CommandLine, HelpFileIsExecutablePathWithHlp) {
