@@ -11,6 +11,7 @@ case_name="$2"
 data="$(cd "$(dirname "$0")" && pwd)/data"
 
 work="$(mktemp -d)"
+unset XSCREENSAVER_WINDOW # an empty command line must mean the dialog
 export XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
