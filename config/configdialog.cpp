@@ -311,8 +311,7 @@ void ConfigDialog::PostResetClick() {
     window.PostMessage(kCommandMessage, IDC_RESET, 0);
 }
 
-bool ConfigDialog::RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) {
-    QFileDialog chooser(this, QStringLiteral("Open"));
+QStringList SetUpChooser(QFileDialog& chooser, const OpenFileRequest& request) {
     // Qt's own chooser: the same on every desktop, and one tests can drive.
     chooser.setOption(QFileDialog::DontUseNativeDialog);
     chooser.setAcceptMode(QFileDialog::AcceptOpen);
@@ -328,6 +327,12 @@ bool ConfigDialog::RunOpenFileDialog(const OpenFileRequest& request, OpenFileRes
     }
     if (!request.directory.empty()) chooser.setDirectory(QString::fromStdString(request.directory));
     if (!request.fileName.empty()) chooser.selectFile(QString::fromStdString(request.fileName));
+    return filters;
+}
+
+bool ConfigDialog::RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) {
+    QFileDialog chooser(this, QStringLiteral("Open"));
+    const QStringList filters = SetUpChooser(chooser, request);
     if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
     result.path = chooser.selectedFiles().first().toStdString();
     result.filterIndex = static_cast<uint32_t>(filters.indexOf(chooser.selectedNameFilter()) + 1);

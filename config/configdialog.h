@@ -7,12 +7,19 @@
 #include "config/dialogwindow.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <map>
 
 class CCAnimationWnd;
 class CubeConfigDialog;
+class QFileDialog;
 class QWidget;
+
+// Qt's own file chooser set up as Browse asks: start, filters (their
+// patterns matched without regard to case) and the filter index. Answers
+// the filters in Qt's form, in order.
+QStringList SetUpChooser(QFileDialog& chooser, const OpenFileRequest& request);
 
 class ConfigDialog : public QDialog, public ConfigView {
     Q_OBJECT

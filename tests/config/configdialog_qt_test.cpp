@@ -3,6 +3,7 @@
 // the tab order; and the benchmark's render rectangle.
 #include "config/aboutdialog.h"
 #include "config/benchmarkwnd.h"
+#include "config/browse.h"
 #include "config/configdialog.h"
 #include "config/cubeconfigdialog.h"
 #include "config/dialogfont.h"
@@ -12,16 +13,24 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -122,6 +131,55 @@ TEST_F(QtDialogTest, AboutBoxShowsTheVersionAndTheNotice) {
     ExpectBuiltFrom(about, kAboutDialogTemplate);
     EXPECT_EQ(about.windowTitle(), QStringLiteral("About Screen Saver"));
     EXPECT_EQ(about.findChild<QLabel*>(QStringLiteral("1043"))->text(), QStringLiteral("Pavo Cube v1.04"));
+}
+
+// What the chooser lists as choosable (enabled) entries once the folder is
+// read: as soon as that is what is expected, else what it shows after 3 s.
+std::set<std::string> Offered(QFileDialog& chooser, const std::set<std::string>& expected) {
+    auto* view = chooser.findChild<QListView*>(QStringLiteral("listView"));
+    auto* files = chooser.findChild<QFileSystemModel*>();
+    if (!view || !files) return {};
+    QElapsedTimer wait;
+    wait.start();
+    std::set<std::string> names;
+    while (wait.elapsed() < 3000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        names.clear();
+        const QModelIndex root = view->rootIndex();
+        for (int row = 0; row < view->model()->rowCount(root); ++row) {
+            const QModelIndex i = view->model()->index(row, 0, root);
+            if (view->model()->flags(i) & Qt::ItemIsEnabled) names.insert(i.data().toString().toStdString());
+        }
+        if (names == expected) break;
+    }
+    return names;
+}
+
+TEST_F(QtDialogTest, ChooserOffersItsPatternsWithoutRegardToCase) {
+    QTemporaryDir dir;
+    for (const char* name : {"FACE.BMP", "b.dib", "c.txt", "clip.AVI"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QDir(dir.path()).mkdir(QStringLiteral("sub"));
+    const std::string folder = dir.path().toStdString() + "/";
+    struct Case {
+        bool video;
+        uint32_t index;
+        std::set<std::string> offered;
+    } cases[] = {
+        {false, 0, {"FACE.BMP", "b.dib", "sub"}},
+        {true, 1, {"FACE.BMP", "b.dib", "sub"}},
+        {true, 2, {"clip.AVI", "sub"}},
+        {false, 2, {"FACE.BMP", "b.dib", "sub"}}, // a remembered video filter, now unavailable
+    };
+    for (const Case& c : cases) {
+        QFileDialog chooser;
+        const QStringList filters = SetUpChooser(chooser, {folder, "", BrowseFilterText(c.video), c.index});
+        EXPECT_EQ(filters.size(), c.video ? 2 : 1);
+        EXPECT_EQ(filters.first(), QStringLiteral("Bitmap Files (*.bmp *.dib)"));
+        EXPECT_EQ(Offered(chooser, c.offered), c.offered) << c.video << " " << c.index;
+    }
 }
 
 TEST(BenchmarkRenderRect, AtMost640By480Centred) {
