@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up end to end, on a real X display (run under tests/xvfb-run.sh):
 #   startup_test.sh PAVOCUBE CASE
-# CASE: password | silent | notinstalled | preview-without-help
+# CASE: password | silent | notinstalled | preview-without-help | dialog
 # Message boxes are found by caption with xdotool, their pictures compared
 # with stored ones, and they are dismissed with Return like a user would.
 set -u
@@ -156,6 +156,29 @@ preview-without-help)
         wait_exit "$pid" 5 || kill -9 "$pid"
         grep -q "installed" "$work/out.txt" && fail "pavocube $args wanted the help file"
         echo "ok: pavocube $args did not need the help file"
+    done
+    ;;
+dialog)
+    # With the help file in place no switch, /c and /c:123 open the settings
+    # dialog (a configured profile, so no speed test runs first).
+    printf '[Cube]\nNumber=2\n' >"$XDG_CONFIG_HOME/pavocube.INI"
+    for args in "" /c /c:123; do
+        # shellcheck disable=SC2086
+        "$exe" $args >"$work/out.txt" 2>&1 &
+        pid=$!
+        pids+=("$pid")
+        dialog=""
+        for ((i = 0; i < 200; i++)); do
+            dialog="$(xdotool search --onlyvisible --name '^Pavo Cube v1\.04$' 2>/dev/null | head -1)"
+            [ -n "$dialog" ] && break
+            kill -0 "$pid" 2>/dev/null || fail "pavocube $args ended without its dialog: $(cat "$work/out.txt")"
+            sleep 0.05
+        done
+        [ -n "$dialog" ] || fail "pavocube $args opened no dialog"
+        [ -z "$(boxes)" ] || fail "pavocube $args showed a box"
+        kill "$pid"
+        wait_exit "$pid" 5 || kill -9 "$pid"
+        echo "ok: pavocube $args opened the settings dialog"
     done
     ;;
 *)
