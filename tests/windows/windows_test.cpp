@@ -294,6 +294,35 @@ TEST_F(WindowsTest, NoSurfaceShowsThePendingCauseInsteadOfNotEnoughMemory) {
     EXPECT_EQ(shownMessages[0], LoadStringResource(IDS_NO_DIBTODEV));
 }
 
+TEST_F(WindowsTest, AWindowThatLostItsSurfaceDrawsNothingAndRecoversOnTheNextChange) {
+    auto* w = new CCAnimationWnd(&animation, 0, 1);
+    ASSERT_TRUE(w->Create(0, nullptr));
+    screenCaps.rasterCaps = 0; // the remake finds no kind of surface
+    w->Dispatch(WM_DISPLAYCHANGE, 0, 0);
+    EXPECT_EQ(w->region, nullptr);
+    EXPECT_EQ(shownMessages.size(), 1u);
+    const int renders = animation.renders;
+    w->RedrawNow();
+    EXPECT_EQ(animation.renders, renders);
+    EXPECT_EQ(w->frameCount, 1);
+    // Without a surface a new transparency is only recorded...
+    w->SetTransparency(7);
+    EXPECT_EQ(w->region, nullptr);
+    EXPECT_EQ(w->transparency, 7);
+    // ...and the next surface is made with it.
+    screenCaps.rasterCaps = RC_DIBTODEV;
+    w->Dispatch(WM_DISPLAYCHANGE, 0, 0);
+    ASSERT_NE(w->region, nullptr);
+    EXPECT_EQ(w->region->transparency, 7);
+    w->RedrawNow();
+    EXPECT_EQ(animation.renders, renders + 1);
+    // A palette change by another window: the next frame is drawn whole.
+    const int forgets = animation.forgets;
+    w->Dispatch(WM_PALETTECHANGED, 0, 0);
+    EXPECT_EQ(animation.forgets, forgets + 1);
+    w->DestroyWindow();
+}
+
 TEST_F(WindowsTest, SurfaceCountsOnlyThePixelsOfEachPresentedRectangle) {
     struct Case {
         Rect dirty;
