@@ -22,6 +22,7 @@ constexpr int32_t kMaxWidth = 640, kMaxHeight = 480;
 // What the window class of the benchmark asks: the hourglass over it and the
 // stock grey brush around the drawn area.
 void DressWindow(uint64_t handle) {
+    if (!qGuiApp) return;
     for (QWindow* w : QGuiApplication::allWindows())
         if (static_cast<uint64_t>(w->winId()) == handle) w->setCursor(Qt::WaitCursor);
     xcb_connection_t* c = x11::Connection();
@@ -103,9 +104,9 @@ void BenchmarkWnd::OnPaint() {
     // frames starts at -1: the first two paints both restart the clock, so
     // timing begins with the second frame, after the surface's first full
     // clear.
-    if (frames <= 0) startTick = TickCount();
+    if (frames <= 0) startTick = clock();
     CCAnimationWnd::OnPaint();
-    elapsed = TickCount() - startTick;
+    elapsed = clock() - startTick;
     frames += 1;
     if (elapsed > kTimedMilliseconds) PostMessage(WM_CLOSE);
 }

@@ -29,6 +29,7 @@ class BenchmarkWnd : public CCAnimationWnd {
     int32_t frames = -1;       // timed frames: the first two paints restart the clock
     uint32_t startTick = 0;
     uint32_t elapsed = 0;
+    uint32_t (*clock)(); // the millisecond tick count timing reads (TickCount)
 
   protected:
     LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;
