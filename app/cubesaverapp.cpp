@@ -136,11 +136,14 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 }
 
 int CubeSaverApp::ExitInstance() {
+    // The animation's settings record holds face-image references and gives
+    // them back when it goes, so it goes first: after DeleteAllImages those
+    // would be dangling. DeleteAllImages then takes whatever is left.
+    delete animation;
+    animation = nullptr;
     DeleteAllImages();
     UnloadVideoSupport();
     ClearRedrawList();
     FreeRenderGlobals();
-    delete animation;
-    animation = nullptr;
     return PlatformApplication::ExitInstance();
 }
