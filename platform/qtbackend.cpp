@@ -26,6 +26,10 @@
 
 namespace {
 
+// Where the latest mouse event put the pointer, in screen coordinates: the
+// pointer's position where the desktop will not tell it (Wayland).
+QPoint lastPointer;
+
 class EventWindow : public QWindow {
   public:
     explicit EventWindow(PlatformWindow* owner) : owner(owner) { setSurfaceType(QSurface::RasterSurface); }
@@ -63,8 +67,7 @@ class EventWindow : public QWindow {
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint p = m->position().toPoint();
-            lastGlobal = m->globalPosition().toPoint();
-            haveGlobal = true;
+            lastPointer = m->globalPosition().toPoint();
             owner->Dispatch(WM_MOUSEMOVE, 0, MakePointParam(p.x(), p.y()));
             return true;
         }
@@ -90,8 +93,6 @@ class EventWindow : public QWindow {
 
   public:
     PlatformWindow* owner;
-    QPoint lastGlobal;
-    bool haveGlobal = false;
 };
 
 class QtNativeWindow : public NativeWindow {
@@ -165,7 +166,13 @@ class QtNativeWindow : public NativeWindow {
                                     }
                                 });
         }
-        if (cs.style & WS_VISIBLE) window->show();
+        if (!(cs.style & WS_VISIBLE)) return true;
+        // Without an X server only the compositor can put a window over
+        // everything: ask it for full screen.
+        if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection())
+            window->showFullScreen();
+        else
+            window->show();
         return true;
     }
 
@@ -206,11 +213,6 @@ class QtNativeWindow : public NativeWindow {
             window->setCursor(Qt::BlankCursor);
         else
             window->unsetCursor();
-    }
-
-    QPoint LastGlobal(bool* have) const {
-        *have = window && window->haveGlobal;
-        return window ? window->lastGlobal : QPoint();
     }
 
   private:
@@ -259,7 +261,7 @@ class QtBackend : public WindowBackend {
     }
 
     WindowPoint CursorPos() override {
-        const QPoint p = QCursor::pos();
+        const QPoint p = x11::Connection() ? QCursor::pos() : lastPointer;
         return {p.x(), p.y()};
     }
 
