@@ -149,22 +149,22 @@ class QtNativeWindow : public NativeWindow {
             const bool fill = cs.fillParent;
             EventWindow* ew = window.get();
             const uint32_t self = static_cast<uint32_t>(window->winId());
-            x11::WatchStructure(parentId,
-                                [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
-                                    if (!*lost) return;
-                                    if (destroyed) {
-                                        // The server destroyed our window with its parent.
-                                        x11::ExpectGone(self);
-                                        QMetaObject::invokeMethod(
-                                            QCoreApplication::instance(),
-                                            [lost, target] {
-                                                if (*lost) target->NativeWindowLost();
-                                            },
-                                            Qt::QueuedConnection);
-                                    } else if (fill && (w != ew->width() || h != ew->height())) {
-                                        ew->setGeometry(0, 0, w, h);
-                                    }
-                                });
+            watch = x11::WatchStructure(parentId,
+                                        [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
+                                            if (!*lost) return;
+                                            if (destroyed) {
+                                                // The server destroyed our window with its parent.
+                                                x11::ExpectGone(self);
+                                                QMetaObject::invokeMethod(
+                                                    QCoreApplication::instance(),
+                                                    [lost, target] {
+                                                        if (*lost) target->NativeWindowLost();
+                                                    },
+                                                    Qt::QueuedConnection);
+                                            } else if (fill && (w != ew->width() || h != ew->height())) {
+                                                ew->setGeometry(0, 0, w, h);
+                                            }
+                                        });
         }
         if (!(cs.style & WS_VISIBLE)) return true;
         // Without an X server only the compositor can put a window over
@@ -179,7 +179,8 @@ class QtNativeWindow : public NativeWindow {
     void Destroy() override {
         *alive = false;
         alive = std::make_shared<bool>(true);
-        if (parentId) x11::Unwatch(parentId);
+        if (watch) x11::Unwatch(watch);
+        watch = 0;
         parentId = 0;
         store.reset();
         window.reset();
@@ -247,6 +248,7 @@ class QtNativeWindow : public NativeWindow {
     std::unique_ptr<EventWindow> window;
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
+    uint64_t watch = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace x11 {
 namespace {
@@ -56,14 +57,26 @@ class Filter : public QAbstractNativeEventFilter {
     }
 
     void Notify(uint32_t window, bool destroyed, int32_t w, int32_t h) {
-        auto it = watchers.find(window);
-        if (it == watchers.end()) return;
-        StructureCallback cb = it->second; // the callback may unwatch itself
-        if (destroyed) watchers.erase(it);
-        cb(destroyed, w, h);
+        // Copies: a callback may unwatch itself or others.
+        std::vector<StructureCallback> calls;
+        for (auto it = watchers.begin(); it != watchers.end();) {
+            if (it->second.window != window) {
+                ++it;
+                continue;
+            }
+            calls.push_back(it->second.callback);
+            it = destroyed ? watchers.erase(it) : std::next(it);
+        }
+        for (auto& cb : calls)
+            cb(destroyed, w, h);
     }
 
-    std::map<uint32_t, StructureCallback> watchers;
+    struct Watch {
+        uint32_t window;
+        StructureCallback callback;
+    };
+    std::map<uint64_t, Watch> watchers; // by token: one window may have several
+    uint64_t nextToken = 1;
     std::set<uint32_t> gone;
 };
 
@@ -177,13 +190,13 @@ uint32_t ActiveWindow() {
     return 0;
 }
 
-bool WatchStructure(uint32_t window, StructureCallback callback) {
+uint64_t WatchStructure(uint32_t window, StructureCallback callback) {
     xcb_connection_t* c = Connection();
-    if (!c || window == 0) return false;
+    if (!c || window == 0) return 0;
     Filter* filter = TheFilter();
     Reply<xcb_get_window_attributes_reply_t> a(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (!a) return false;
+    if (!a) return 0;
     // Keep what this connection already hears from the window (Qt may
     // listen too); the event mask is per client, so the owner loses nothing.
     const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -191,14 +204,15 @@ bool WatchStructure(uint32_t window, StructureCallback callback) {
         xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
     if (error) {
         std::free(error);
-        return false;
+        return 0;
     }
-    filter->watchers[window] = std::move(callback);
-    return true;
+    const uint64_t token = filter->nextToken++;
+    filter->watchers[token] = {window, std::move(callback)};
+    return token;
 }
 
-void Unwatch(uint32_t window) {
-    TheFilter()->watchers.erase(window);
+void Unwatch(uint64_t token) {
+    TheFilter()->watchers.erase(token);
 }
 
 void ExpectGone(uint32_t window) {

@@ -40,10 +40,10 @@ uint32_t ActiveWindow();
 // Adds StructureNotify to what we hear from a window we do not own (never
 // button presses: only one client may select those, and it is the owner) and
 // calls back on its size changes (width, height) and its end (destroyed).
-// False when the id names no window.
+// Answers the token Unwatch takes, or 0 when the id names no window.
 using StructureCallback = std::function<void(bool destroyed, int32_t width, int32_t height)>;
-bool WatchStructure(uint32_t window, StructureCallback callback);
-void Unwatch(uint32_t window);
+uint64_t WatchStructure(uint32_t window, StructureCallback callback);
+void Unwatch(uint64_t token);
 
 // Errors about this window are expected from now on (it died under us).
 void ExpectGone(uint32_t window);
