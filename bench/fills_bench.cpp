@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -145,7 +148,14 @@ void QtFullScreen(benchmark::State& state, int bitCount) {
     }
 }
 
+// The fastest repetition: on a shared machine the slower ones measure the
+// neighbours as much as the code.
+double Fastest(const std::vector<double>& v) {
+    return *std::min_element(v.begin(), v.end());
+}
+
 void QuadArgs(benchmark::internal::Benchmark* b) {
+    b->ComputeStatistics("min", Fastest);
     for (int size : {16, 64, 256, 1024})
         for (int degrees : {0, 10, 30, 45})
             b->Args({size, degrees});
@@ -163,9 +173,12 @@ const bool Registered = [] {
         }
     for (int bitCount : {8, 32}) {
         const std::string key = std::to_string(bitCount) + "bit/fullscreen";
-        benchmark::RegisterBenchmark(("plume/" + key).c_str(), PlumeFullScreen, bitCount);
-        benchmark::RegisterBenchmark(("memset/" + key).c_str(), MemsetFullScreen, bitCount);
-        benchmark::RegisterBenchmark(("qt/" + key).c_str(), QtFullScreen, bitCount);
+        benchmark::RegisterBenchmark(("plume/" + key).c_str(), PlumeFullScreen, bitCount)
+            ->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark(("memset/" + key).c_str(), MemsetFullScreen, bitCount)
+            ->ComputeStatistics("min", Fastest);
+        benchmark::RegisterBenchmark(("qt/" + key).c_str(), QtFullScreen, bitCount)
+            ->ComputeStatistics("min", Fastest);
     }
     return true;
 }();
@@ -173,14 +186,16 @@ const bool Registered = [] {
 // Keeps every run's time per iteration so that the pairs can be set side by side.
 class PairReporter : public benchmark::ConsoleReporter {
   public:
+    // Colour only on a terminal, so that saved output stays readable.
+    PairReporter() : ConsoleReporter(isatty(fileno(stdout)) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        // With --benchmark_repetitions the median stands for the case: the
-        // machine is shared and single runs wander.
+        // With --benchmark_repetitions the fastest repetition stands for the
+        // case: the machine is shared and single runs wander.
         for (const Run& r : runs) {
             if (r.run_type == Run::RT_Iteration && !times.count(r.run_name.str()))
                 times[r.run_name.str()] = r.GetAdjustedRealTime();
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "min")
                 times[r.run_name.str()] = r.GetAdjustedRealTime();
         }
     }

@@ -13,33 +13,34 @@ namespace {
 constexpr uint32_t FullCoverage4 = 0x19191919; // four pixels at 25
 
 // Walks [x0, x1) of CoverageRow, whole groups of four pixels at a time
-// through runs of 0 and of 25, which an op takes as one FullRun. The
-// sentinel 0xFF at x1 keeps a group that crosses the end from ever reading
-// as such a run, so the group tests need no bounds check.
+// through runs of 0 and of 25, which an op takes as one FullRun. The end is
+// tested rather than marked with a sentinel byte: a byte store followed by a
+// four-byte load over it stalls store forwarding, which cost more than the
+// test on short rows.
 template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
-    uint8_t* cov = CoverageRow;
-    const uint8_t saved = cov[x1];
-    cov[x1] = 0xFF;
+    const uint8_t* cov = CoverageRow;
     auto groupAt = [cov](int32_t x) {
         uint32_t g;
         std::memcpy(&g, cov + x, 4);
         return g;
     };
     for (int32_t x = x0; x < x1;) {
-        uint32_t group = groupAt(x);
-        if (group == 0) {
-            do
-                x += 4;
-            while (groupAt(x) == 0);
-            continue;
-        }
-        if (group == FullCoverage4) {
-            const int32_t start = x;
-            do
-                x += 4;
-            while (groupAt(x) == FullCoverage4);
-            op.FullRun(start, x);
-            continue;
+        if (x1 - x >= 4) {
+            const uint32_t group = groupAt(x);
+            if (group == 0) {
+                do
+                    x += 4;
+                while (x1 - x >= 4 && groupAt(x) == 0);
+                continue;
+            }
+            if (group == FullCoverage4) {
+                const int32_t start = x;
+                do
+                    x += 4;
+                while (x1 - x >= 4 && groupAt(x) == FullCoverage4);
+                op.FullRun(start, x);
+                continue;
+            }
         }
         const int k = cov[x];
         if (k == 25)
@@ -48,7 +49,6 @@ template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
             op.Partial(x, k);
         ++x;
     }
-    cov[x1] = saved;
 }
 
 // The row loop's known whole run is taken without looking at its bytes.
@@ -70,6 +70,18 @@ inline uint8_t Weigh(const int16_t* cbt, int d, int s) {
 
 // ---- 32-bit ----
 
+// Applies f(channel, d) to blue, green and red of the pixel at px with one
+// load and one store: byte stores through px could alias the op's own
+// members and force them to be reloaded after every channel.
+template <typename F> inline void PerChannel(uint8_t* px, F f) {
+    uint32_t v;
+    std::memcpy(&v, px, 4);
+    const uint32_t out = (v & 0xFF000000) | static_cast<uint32_t>(f(0, static_cast<int>(v & 0xFF))) |
+                         static_cast<uint32_t>(f(1, static_cast<int>((v >> 8) & 0xFF))) << 8 |
+                         static_cast<uint32_t>(f(2, static_cast<int>((v >> 16) & 0xFF))) << 16;
+    std::memcpy(px, &out, 4);
+}
+
 struct Flat32 {
     uint8_t* row = PlumeRow.row;
     uint32_t p = DitherPattern[PlumeRow.y & 3];
@@ -77,10 +89,9 @@ struct Flat32 {
                     static_cast<uint8_t>(p >> 24)};
     void FullRun(int32_t x0, int32_t x1) { FillWords(row + 4 * x0, p, static_cast<size_t>(x1 - x0)); }
     void Partial(int32_t x, int k) {
-        uint8_t* px = row + 4 * x;
         const int16_t* cbt = CoverageRowOf(k);
-        for (int ch = 0; ch < 3; ++ch)
-            px[ch] = Weigh(cbt, px[ch], c[ch]);
+        const uint8_t* colour = c;
+        PerChannel(row + 4 * x, [=](int ch, int d) { return Weigh(cbt, d, colour[ch]); });
     }
 };
 
@@ -90,11 +101,11 @@ struct Generic32 {
         std::memcpy(row + 4 * x0, ScratchRow + 4 * x0, 4 * static_cast<size_t>(x1 - x0));
     }
     void Partial(int32_t x, int k) {
-        uint8_t* px = row + 4 * x;
-        const uint8_t* s = ScratchRow + 4 * x;
+        uint32_t sv;
+        std::memcpy(&sv, ScratchRow + 4 * x, 4);
         const int16_t* cbt = CoverageRowOf(k);
-        for (int ch = 0; ch < 3; ++ch)
-            px[ch] = Weigh(cbt, px[ch], s[ch]);
+        PerChannel(row + 4 * x,
+                   [=](int ch, int d) { return Weigh(cbt, d, static_cast<int>((sv >> (8 * ch)) & 0xFF)); });
     }
 };
 
@@ -121,9 +132,9 @@ struct Blend32 : TransparentColour {
     }
     void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, DitherPattern[0]); }
     void Partial(int32_t x, int k) {
-        uint8_t* px = row + 4 * x;
-        for (int ch = 0; ch < 3; ++ch)
-            px[ch] = static_cast<uint8_t>(px[ch] - bt[k][px[ch] - c[ch]]);
+        const int16_t* b = bt[k];
+        const int* colour = c;
+        PerChannel(row + 4 * x, [=](int ch, int d) { return static_cast<uint8_t>(d - b[d - colour[ch]]); });
     }
 };
 
@@ -140,10 +151,9 @@ struct Multiply32 : TransparentColour {
             Partial(x, 25);
     }
     void Partial(int32_t x, int k) {
-        uint8_t* px = row + 4 * x;
         const int16_t* cbt = CoverageRowOf(k);
-        for (int ch = 0; ch < 3; ++ch)
-            px[ch] = static_cast<uint8_t>(px[ch] - cbt[bm[ch][px[ch]]]);
+        const int16_t* const* m = bm;
+        PerChannel(row + 4 * x, [=](int ch, int d) { return static_cast<uint8_t>(d - cbt[m[ch][d]]); });
     }
 };
 
@@ -160,10 +170,10 @@ struct Screen32 : TransparentColour {
             Partial(x, 25);
     }
     void Partial(int32_t x, int k) {
-        uint8_t* px = row + 4 * x;
         const int16_t* cbt = CoverageRowOf(k);
-        for (int ch = 0; ch < 3; ++ch)
-            px[ch] = static_cast<uint8_t>(px[ch] + cbt[bs[ch][255 - px[ch]]]);
+        const int16_t* const* sc = bs;
+        PerChannel(row + 4 * x,
+                   [=](int ch, int d) { return static_cast<uint8_t>(d + cbt[sc[ch][255 - d]]); });
     }
 };
 

@@ -222,6 +222,30 @@ bool TwoEdgeRow(const ActiveEdges& edges, int32_t lastSubRow) {
     return edges.active[0]->LastRow() >= lastSubRow && edges.active[1]->LastRow() >= lastSubRow;
 }
 
+// Edges that start exactly at the first sub-row of a row join the list
+// here, without the general update, when that leaves two edges for the
+// whole row (the top row of most convex shapes). They are stepped back by
+// one dx because the short path advances x before each sub-row uses it.
+void JoinAtRowStart(ActiveEdges& edges, int32_t firstSubRow, int32_t lastSubRow) {
+    int32_t joining = 0;
+    while (edges.next + joining < edges.pendingCount &&
+           edges.pending[edges.next + joining]->firstRow == firstSubRow)
+        ++joining;
+    if (joining == 0 || edges.count + joining != 2) return;
+    if (edges.next + joining < edges.pendingCount &&
+        edges.pending[edges.next + joining]->firstRow <= lastSubRow)
+        return;
+    for (int32_t i = 0; i < edges.count; ++i)
+        if (edges.active[i]->LastRow() < lastSubRow) return;
+    for (int32_t i = 0; i < joining; ++i)
+        if (edges.pending[edges.next + i]->LastRow() < lastSubRow) return;
+    for (int32_t i = 0; i < joining; ++i) {
+        EdgeRecord* e = edges.pending[edges.next++];
+        e->x = ActiveEdges::Step(e->x, -static_cast<int64_t>(e->dx));
+        edges.active[edges.count++] = e;
+    }
+}
+
 template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
     const int32_t clipL = Plume.clipDevice.x0, clipR = Plume.clipDevice.x1;
     // CoverageRow is all zero between fills: each fill clears what it
@@ -255,9 +279,8 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
     for (int32_t y = b.y0; y < b.y1; ++y) {
         const int32_t firstSub = 5 * y, lastSub = firstSub + 4;
         bool twoEdges = false;
-        if (edges.count == 2 || edges.next < edges.pendingCount) {
-            // Edges joining at this row's first sub-row arrive through one
-            // ordinary update; the fast path starts from the next row.
+        if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
+        if (edges.count == 2) {
             twoEdges = TwoEdgeRow(edges, lastSub) &&
                        (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
         }
