@@ -3,6 +3,7 @@
 
 #include "app/idlepass.h"
 #include "app/instanceguard.h"
+#include "app/lifetime.h"
 #include "app/messages.h"
 #include "app/redrawlist.h"
 #include "app/registeredmessages.h"
@@ -136,14 +137,6 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 }
 
 int CubeSaverApp::ExitInstance() {
-    // The animation's settings record holds face-image references and gives
-    // them back when it goes, so it goes first: after DeleteAllImages those
-    // would be dangling. DeleteAllImages then takes whatever is left.
-    delete animation;
-    animation = nullptr;
-    DeleteAllImages();
-    UnloadVideoSupport();
-    ClearRedrawList();
-    FreeRenderGlobals();
+    ReleaseProgram(animation);
     return PlatformApplication::ExitInstance();
 }
