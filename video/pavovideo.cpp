@@ -18,6 +18,8 @@ extern "C" {
 namespace {
 
 constexpr int32_t kFailed = -1;
+// Reading this much to count frames costs a fraction of a second.
+constexpr int64_t kCountableFileSize = 64 << 20;
 
 int InterruptCallback(void* opaque) {
     return DeadlinePassed(*static_cast<const PavoVideoStream*>(opaque));
@@ -54,6 +56,13 @@ int64_t StreamLength(PavoVideoStream& s) {
     const AVStream* st = s.video;
     if (st->nb_frames > 0) return st->nb_frames;
     if (s.frameRate.num == 0) return CountPackets(s);
+    // A duration that FFmpeg guessed from timestamps or the bit rate (MPEG
+    // program streams come out frames short) is worth a count of the packets
+    // when the file is small enough to read through at once.
+    const int64_t fileSize = s.format->pb ? avio_size(s.format->pb) : -1;
+    if (s.format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM && fileSize >= 0 &&
+        fileSize <= kCountableFileSize)
+        return CountPackets(s);
     // Seconds x frames per second, rounded: containers such as Matroska
     // record only how long the stream lasts.
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0)

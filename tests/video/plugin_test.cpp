@@ -38,6 +38,9 @@ const Clip kClips[] = {
     // MPEG-TS seeks by decode time, so a seek can land past the frame asked
     // for; and its clock starts at 1.4 s.
     {"h264.ts", PAVO_TEST_H264},
+    // MPEG-2 in a program stream: open groups of pictures, and a duration
+    // FFmpeg guesses four frames short.
+    {"mpeg2.mpg", "-c:v mpeg2video -g 12 -bf 2"},
     {"vp9.webm", "-c:v libvpx-vp9 -deadline realtime -cpu-used 8 -g 10 -pix_fmt yuv420p"},
 };
 
