@@ -5,6 +5,7 @@
 // frames and milliseconds to the window that asked for it.
 #pragma once
 
+#include "app/tickcount.h"
 #include "windows/ccanimationwnd.h"
 
 #include <cstdint>
@@ -29,7 +30,7 @@ class BenchmarkWnd : public CCAnimationWnd {
     int32_t frames = -1;       // timed frames: the first two paints restart the clock
     uint32_t startTick = 0;
     uint32_t elapsed = 0;
-    uint32_t (*clock)(); // the millisecond tick count timing reads (TickCount)
+    uint32_t (*clock)() = TickCount; // the millisecond tick count timing reads; tests script it
 
   protected:
     LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;

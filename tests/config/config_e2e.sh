@@ -34,6 +34,7 @@ fail() {
     echo "FAIL: $*" >&2
     [ -f "$work/out.txt" ] && sed 's/^/  pavocube: /' "$work/out.txt" >&2
     import -window root "$out/$case_name-failure.png" 2>/dev/null
+    xwininfo -root -tree 2>/dev/null | grep -E '^ +0x' | head -20 >&2
     exit 1
 }
 
