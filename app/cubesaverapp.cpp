@@ -8,22 +8,22 @@
 #include "app/redrawlist.h"
 #include "app/registeredmessages.h"
 #include "app/tickcount.h"
-#include "platform/platformwindow.h"
-#include "resources/strings.h"
-#include "scene/frameclock.h"
-#include "settings/profile.h"
-
 #include "config/confighost.h"
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "images/videoimage.h"
 #include "platform/picturereader.h"
+#include "platform/platformwindow.h"
+#include "resources/strings.h"
 #include "scene/cubeanimation.h"
+#include "scene/frameclock.h"
+#include "settings/profile.h"
 #include "surface/renderglobals.h"
 #include "windows/desktophost.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -72,7 +72,8 @@ bool CubeSaverApp::InitInstance() {
         ShowMessage(IDS_NO_MEMORY);
         return false;
     }
-    animation = new CubeAnimation;
+    animation = new (std::nothrow) CubeAnimation;
+    if (!animation) return false;
     // The desktop side of the animation's windows: saver, preview, dialog
     // and benchmark windows.
     InstallConfigDialogs();
