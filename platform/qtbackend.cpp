@@ -19,6 +19,7 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -183,6 +184,7 @@ class QtNativeWindow : public NativeWindow {
         watch = 0;
         parentId = 0;
         store.reset();
+        staging = QImage();
         window.reset();
         foreign.reset();
     }
@@ -224,10 +226,13 @@ class QtNativeWindow : public NativeWindow {
         if (!x11::ClipToSurface(p, x0, row0, w, h, destX, destY)) return 0;
         if (!store) store = std::make_unique<QBackingStore>(window.get());
         if (store->size() != window->size()) store->resize(window->size());
-        QImage rows(w, h, QImage::Format_RGB32);
-        x11::ConvertRows(p, x0, row0, w, h, rows.bits(), static_cast<size_t>(rows.bytesPerLine()));
+        // One staging image per window, grown when needed, not one per copy.
+        if (staging.width() < w || staging.height() < h)
+            staging =
+                QImage(std::max(w, staging.width()), std::max(h, staging.height()), QImage::Format_RGB32);
+        x11::ConvertRows(p, x0, row0, w, h, staging.bits(), static_cast<size_t>(staging.bytesPerLine()));
         for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(rows.scanLine(y));
+            auto* line = reinterpret_cast<uint32_t*>(staging.scanLine(y));
             for (int x = 0; x < w; ++x)
                 line[x] |= 0xFF000000u; // opaque, as the format wants
         }
@@ -236,7 +241,7 @@ class QtNativeWindow : public NativeWindow {
         if (QPaintDevice* device = store->paintDevice()) {
             QPainter painter(device);
             painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QPoint(destX, destY), rows);
+            painter.drawImage(QPoint(destX, destY), staging, QRect(0, 0, w, h));
         }
         store->endPaint();
         store->flush(area);
@@ -245,6 +250,7 @@ class QtNativeWindow : public NativeWindow {
 
     PlatformWindow* owner;
     std::unique_ptr<QBackingStore> store;
+    QImage staging;
     std::unique_ptr<EventWindow> window;
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
