@@ -19,7 +19,6 @@
 #include "scene/frameclock.h"
 #include "settings/profile.h"
 #include "surface/renderglobals.h"
-#include "windows/desktophost.h"
 
 #include <cstdio>
 #include <cstdlib>
