@@ -22,6 +22,7 @@
 #include <QScreen>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
@@ -107,7 +108,9 @@ class SurfaceWindow : public PlumeWnd {
 class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        profile = std::filesystem::temp_directory_path() / "pavo_screen_test.ini";
+        // One file per process: the screen variants run side by side.
+        profile = std::filesystem::temp_directory_path() /
+                  ("pavo_screen_test_" + std::to_string(getpid()) + ".ini");
         SetProfilePath(profile.string());
     }
     void TearDown() override { std::filesystem::remove(profile); }

@@ -15,6 +15,7 @@
 #include "windows/screenregions.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -37,9 +38,9 @@ class WindowsTest : public ::testing::Test {
             [](const std::string&, const std::string& text) { shownMessages.push_back(text); });
         screenCaps = ScreenCaps{24, RC_DIBTODEV};
         SetScreenCapsProvider([] { return screenCaps; });
+        // One file per process: ctest runs the cases side by side.
         profile = std::filesystem::temp_directory_path() /
-                  ("pavo_windows_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                   ".ini");
+                  ("pavo_windows_test_" + std::to_string(getpid()) + ".ini");
         WriteProfile("");
         SetProfilePath(profile.string());
     }
