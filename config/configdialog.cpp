@@ -208,6 +208,12 @@ bool ConfigDialog::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRE
         if (wParam == IDC_RESET) logic->OnReset();
         if (wParam == IDC_BENCHMARK) logic->OnBenchmark();
         return true;
+    case WM_SYSCOMMAND:
+        // The About item, as the system menu sends it; the low four bits
+        // are the system's own.
+        if ((wParam & ~WPARAM(0xF)) != IDM_ABOUTBOX) return false;
+        logic->OnAbout();
+        return true;
     case WM_DISPLAYCHANGE:
         *answer = logic->OnDisplayChange();
         return true;
