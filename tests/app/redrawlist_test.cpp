@@ -134,6 +134,7 @@ struct FakeAnimation : CCAnimation {
 };
 
 int timeCalls = 0;
+int boxes = 0;
 
 } // namespace
 
@@ -142,36 +143,35 @@ TEST_F(RedrawListTest, FirstThreePassesAfterActivityDoNothing) {
     FakeWindow window;
     AddRedrawWindow(&window, 0);
     timeCalls = 0;
+    boxes = 0;
     auto setTime = [](uint32_t now) {
         ++timeCalls;
         EXPECT_EQ(now, FrameClock);
     };
-    std::vector<std::string> shown;
-    SetMessageBoxPresenter(nullptr);
+    SetMessageBoxPresenter([](const std::string&, const std::string&) { ++boxes; });
+    SetPendingMessage(117);
     for (long count = 0; count <= 2; ++count) {
         FrameClock = 0;
-        SetPendingMessage(117);
         EXPECT_TRUE(IdlePass(count, &animation, setTime));
         EXPECT_NE(FrameClock, 0u) << "every pass refreshes the clock";
     }
     EXPECT_TRUE(animation.ticks.empty());
     EXPECT_EQ(timeCalls, 0);
     EXPECT_EQ(window.paints, 0);
+    ShowMessage(0); // passes 0-2 leave a pending message alone
+    EXPECT_EQ(boxes, 1);
 
+    SetPendingMessage(117);
     EXPECT_TRUE(IdlePass(3, &animation, setTime));
     ASSERT_EQ(animation.ticks.size(), 1u);
     EXPECT_EQ(animation.ticks[0], FrameClock);
     EXPECT_EQ(timeCalls, 1);
     EXPECT_EQ(window.paints, 1);
+    ShowMessage(0); // from pass 3 on it is dropped unshown
+    EXPECT_EQ(boxes, 1);
     IdlePass(4, &animation, setTime);
     EXPECT_EQ(animation.ticks.size(), 2u);
 
-    // From pass 3 on a pending message is dropped unshown.
-    int boxes = 0;
-    static int* counter = &boxes;
-    SetMessageBoxPresenter([](const std::string&, const std::string&) { ++*counter; });
-    ShowMessage(0);
-    EXPECT_EQ(boxes, 0);
     SetMessageBoxPresenter(nullptr);
-    IdlePass(0, nullptr, nullptr); // no animation yet: still safe
+    IdlePass(3, nullptr, nullptr); // no animation yet: still safe
 }
