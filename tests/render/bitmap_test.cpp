@@ -387,6 +387,32 @@ TEST(BitmapOutputShallow, OwnConversionsPerDepth) {
     EXPECT_EQ(t4.Byte(0, 0), 0x99);
 }
 
+// Each 16-bit layout puts full red, green and blue in its own fields.
+TEST(BitmapOutputShallow, SixteenBitLayouts) {
+    struct Case {
+        int layout;
+        uint16_t red, green, blue;
+    };
+    const Case cases[] = {{0, 0xF800, 0x07E0, 0x001F},
+                          {1, 0xFC00, 0x03E0, 0x001F},
+                          {2, 0x7C00, 0x03E0, 0x001F},
+                          {3, 0xFC00, 0x03F0, 0x000F}};
+    for (const Case& c : cases) {
+        TestImage im(3, 1, 24);
+        const uint8_t bgr[9] = {0, 0, 255, 0, 255, 0, 255, 0, 0}; // red, green, blue texels
+        std::memcpy(im.Row(0), bgr, 9);
+        TestTarget target(3, 1, 16);
+        PlumeSelectTarget(&target.h, target.bits.data(), c.layout);
+        const PlumeMatrix unit{0x4000, 0, 0, 0x4000, 0, 0};
+        PlumeSetMatrix(&unit);
+        ASSERT_EQ(SetAffine(im, 0, 0, 0, 3, 0, 0, 1), 0);
+        ASSERT_EQ(FillRectPixels(0, 0, 3, 1), 0);
+        EXPECT_EQ(target.Word(0, 0), c.red) << "layout " << c.layout;
+        EXPECT_EQ(target.Word(1, 0), c.green) << "layout " << c.layout;
+        EXPECT_EQ(target.Word(2, 0), c.blue) << "layout " << c.layout;
+    }
+}
+
 // ---------------------------------------------------------------- reference frame
 
 // A 4-bit picture on a rotated, perspective quad, anti-aliased, 32-bit; the
