@@ -201,6 +201,12 @@ preview_window_id_hex)
     start_pavo -window-id "$(printf '0x%x' "$PARENT")"
     child_is 200x120
     ;;
+preview_from_environment)
+    open_parent 240 160
+    XSCREENSAVER_WINDOW=$PARENT start_pavo
+    child_is 240x160
+    wait_lit "$PARENT" || fail "nothing drawn in xscreensaver's window"
+    ;;
 preview_zero_is_top_level)
     start_pavo /p 0
     W=$(pavo_window) || fail "no window"
