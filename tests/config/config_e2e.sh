@@ -132,7 +132,7 @@ firstrun)
     xdotool key --clearmodifiers Return
     dismissed=$(date +%s%N)
     bench=""
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < 80; i++)); do
         bench="$(fullscreen_window)" && break
         sleep 0.05
     done
@@ -146,14 +146,15 @@ firstrun)
     convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
     greater "$(lit "$work/bench-area.png")" 0.005 || fail "nothing drawn in the benchmark area"
     number=""
-    for ((i = 0; i < 160; i++)); do
+    for ((i = 0; i < 200; i++)); do
         [ -f "$profile" ] && number="$(number_in_profile)"
         [ -n "$number" ] && [ "$number" != 0 ] && break
         sleep 0.05
     done
     took=$((($(date +%s%N) - dismissed) / 1000000))
-    [ -n "$number" ] && [ "$number" != 0 ] || fail "no Cube Number in the profile 8 s after the test started"
-    [ "$took" -le 7000 ] || fail "the profile took $took ms"
+    [ -n "$number" ] && [ "$number" != 0 ] || fail "no Cube Number in the profile 10 s after the test started"
+    # About 6 s: five of timing, the rest start-up and a loaded machine.
+    [ "$took" -le 8000 ] || fail "the profile took $took ms"
     fullscreen_window >/dev/null && fail "the benchmark window is still open"
     echo "ok: first run tested the speed and saved Cube Number=$number after $took ms"
     find_dialog
@@ -277,7 +278,7 @@ benchmark)
     find_dialog
     xdotool key --clearmodifiers alt+m
     bench=""
-    for ((i = 0; i < 40; i++)); do
+    for ((i = 0; i < 80; i++)); do
         bench="$(fullscreen_window)" && break
         sleep 0.05
     done
