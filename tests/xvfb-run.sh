@@ -22,7 +22,17 @@ Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset +extension MIT-SHM 
     >"$fifo_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 
+# A killed runner (a test's time-out) cannot run its trap: a watchdog ends
+# the server once the runner is gone.
+runner=$$
+(
+    while kill -0 "$runner" 2>/dev/null; do sleep 1; done
+    kill "$xvfb_pid" 2>/dev/null
+) </dev/null >/dev/null 2>&1 &
+watchdog=$!
+
 cleanup() {
+    kill "$watchdog" 2>/dev/null
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     rm -rf "$fifo_dir"
