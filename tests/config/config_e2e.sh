@@ -61,15 +61,26 @@ wait_gone() {
     return 1
 }
 
-# A mapped window of ours covering the whole screen (saver or benchmark).
-fullscreen_window() {
+# The mapped windows of ours covering the whole screen (saver, benchmark).
+fullscreen_windows() {
     local w
     for w in $(xdotool search --onlyvisible --class pavocube 2>/dev/null); do
-        if xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 1024' &&
-            xwininfo -id "$w" 2>/dev/null | grep -q 'Height: 768'; then
-            echo "$w"
-            return 0
+        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 1024' &&
+            xwininfo -id "$w" 2>/dev/null | grep -q 'Height: 768' && echo "$w"
+    done
+    return 0
+}
+fullscreen_window() { fullscreen_windows | head -1 | grep .; }
+# Waits up to $1 seconds for one to appear, or (with "gone") to go.
+wait_fullscreen() {
+    local limit="$1" want="${2:-there}" i
+    for ((i = 0; i < limit * 20; i++)); do
+        if fullscreen_window >/dev/null; then
+            [ "$want" = there ] && return 0
+        else
+            [ "$want" = gone ] && return 0
         fi
+        sleep 0.05
     done
     return 1
 }
@@ -131,12 +142,7 @@ firstrun)
     [ -f "$profile" ] && fail "a profile was written before the speed test"
     xdotool key --clearmodifiers Return
     dismissed=$(date +%s%N)
-    bench=""
-    for ((i = 0; i < 80; i++)); do
-        bench="$(fullscreen_window)" && break
-        sleep 0.05
-    done
-    [ -n "$bench" ] || fail "no full-screen benchmark window"
+    wait_fullscreen 4 || fail "no full-screen benchmark window"
     sleep 0.5
     import -window root "$work/bench.png"
     cp "$work/bench.png" "$out/firstrun-benchmark.png"
@@ -247,12 +253,7 @@ testrun)
     find_dialog
     sleep 0.3
     click_at 199 154 # the preview
-    saver=""
-    for ((i = 0; i < 60; i++)); do
-        saver="$(fullscreen_window)" && break
-        sleep 0.05
-    done
-    [ -n "$saver" ] || fail "a click on the preview started no test run"
+    wait_fullscreen 3 || fail "a click on the preview started no test run"
     sleep 0.5
     import -window root "$out/testrun.png"
     # Mouse travel is counted from the first move: 40 px stays, 65 px in
@@ -263,8 +264,7 @@ testrun)
     sleep 0.3
     fullscreen_window >/dev/null || fail "the test run ended after 40 px of travel"
     xdotool mousemove 540 425
-    for ((i = 0; i < 40; i++)); do fullscreen_window >/dev/null || break; sleep 0.05; done
-    fullscreen_window >/dev/null && fail "the test run still runs after 65 px of travel"
+    wait_fullscreen 2 gone || fail "the test run still runs after 65 px of travel"
     kill -0 "$pid" 2>/dev/null || fail "the program ended with the test run"
     find_dialog
     echo "ok: the preview click started a test run that 65 px of mouse travel ended"
@@ -277,15 +277,10 @@ benchmark)
     start /c
     find_dialog
     xdotool key --clearmodifiers alt+m
-    bench=""
-    for ((i = 0; i < 80; i++)); do
-        bench="$(fullscreen_window)" && break
-        sleep 0.05
-    done
-    [ -n "$bench" ] || fail "Benchmark opened no full-screen window"
+    wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
     xdotool mousemove 512 384 click 1
     sleep 0.5
-    [ "$(fullscreen_window | wc -l)" -eq 1 ] || fail "a click on the benchmark started a test run"
+    [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "a click on the benchmark started a test run"
     box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
     import -window "$box" "$out/benchmark-report.png"
     fullscreen_window >/dev/null && fail "the benchmark window outlived its report"
@@ -301,8 +296,7 @@ reportspeed)
     find_dialog
     sleep 0.3
     click_at 199 154
-    for ((i = 0; i < 60; i++)); do fullscreen_window >/dev/null && break; sleep 0.05; done
-    fullscreen_window >/dev/null || fail "no test run"
+    wait_fullscreen 3 || fail "no test run"
     sleep 1
     xdotool mousemove 500 400
     sleep 0.2
