@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The configuration dialog end to end, on a real X display with real X input
 # (run under tests/xvfb-run.sh, 1024x768x24):
-#   config_e2e.sh PAVOCUBE CASE OUTDIR
+#   config_e2e.sh PAVOCUBE CASE OUTDIR CURSORPROBE
 # CASE: firstrun | edit | cancel | testrun | benchmark | reportspeed | help | about
 # Controls are reached the way a user reaches them: clicks at their places
 # (dialog units are proportional to the dialog's size, whatever the font),
@@ -12,6 +12,7 @@ set -u
 pavocube="$1"
 case_name="$2"
 out="${3:-/tmp}/config_e2e"
+cursorprobe="${4:-}"
 mkdir -p "$out"
 
 work="$(mktemp -d)"
@@ -276,8 +277,29 @@ benchmark)
     cp "$profile" "$work/before.INI"
     start /c
     find_dialog
+    arrow="" bare=""
+    if [ -n "$cursorprobe" ]; then
+        # The pointers to tell the hourglass from: the bare screen's and the
+        # dialog's arrow.
+        xdotool mousemove 0 0
+        sleep 0.2
+        bare="$("$cursorprobe")"
+        # shellcheck disable=SC2046
+        xdotool mousemove $(at 120 183)
+        sleep 0.2
+        arrow="$("$cursorprobe")"
+    fi
     xdotool key --clearmodifiers alt+m
     wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
+    if [ -n "$cursorprobe" ]; then
+        # The hourglass over the benchmark: a pointer of its own.
+        xdotool mousemove 512 384
+        sleep 0.3
+        pointer="$("$cursorprobe")"
+        [ "${pointer##* }" -gt 0 ] 2>/dev/null || fail "no pointer over the benchmark"
+        [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ] ||
+            fail "the benchmark shows no hourglass ($pointer; arrow $arrow, bare screen $bare)"
+    fi
     xdotool mousemove 512 384 click 1
     sleep 0.5
     [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "a click on the benchmark started a test run"
