@@ -122,6 +122,16 @@ red() { convert "$1" -fx '(r>0.25 && g<0.6*r && b<0.6*r) ? 1 : 0' -format '%[fx:
 # Whether $1 > $2 (fractions).
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
+# Whether picture $2 is the stored picture $1 (data/): same size, and at most
+# 40 pixels off by more than 10% (the stored ones were looked at when they
+# were stored; they are this program's own under Xvfb with the packaged fonts).
+same_picture() {
+    local ref="$(dirname "$0")/data/$1" got="$2" differ
+    [ "$(identify -format '%wx%h' "$ref")" = "$(identify -format '%wx%h' "$got")" ] || return 1
+    differ="$(compare -metric AE -fuzz 10% "$ref" "$got" null: 2>&1 | cut -d' ' -f1)"
+    [ "${differ%.*}" -le 40 ] 2>/dev/null
+}
+
 number_in_profile() { sed -n '/^\[Cube\]/,/^\[/{s/^Number=//p}' "$profile" | head -1; }
 
 # Replaces the text of the field at dialog units (x, y) as a user would.
@@ -140,6 +150,7 @@ firstrun)
     start /c
     box="$(wait_window '^Pavo Cube$' 10)" || fail "no box before the automatic speed test"
     import -window "$box" "$out/firstrun-box-113.png"
+    same_picture box_113.png "$out/firstrun-box-113.png" || fail "the first box is not string 113's"
     [ -f "$profile" ] && fail "a profile was written before the speed test"
     xdotool key --clearmodifiers Return
     dismissed=$(date +%s%N)
@@ -353,14 +364,8 @@ about)
     about="$(wait_window '^About Screen Saver$' 5)" || fail "Alt+A opened no About box"
     sleep 0.3
     import -window "$about" "$out/about.png"
-    # The version line reads "Pavo Cube v1.04": the box as this program
-    # draws it under Xvfb with the packaged fonts, compared with the stored
-    # picture (looked at when it was stored).
-    ref="$(dirname "$0")/data/about.png"
-    [ "$(identify -format '%wx%h' "$ref")" = "$(identify -format '%wx%h' "$out/about.png")" ] ||
-        fail "the About box is $(identify -format '%wx%h' "$out/about.png"), the stored one $(identify -format '%wx%h' "$ref")"
-    differ="$(compare -metric AE -fuzz 10% "$ref" "$out/about.png" null: 2>&1 | cut -d' ' -f1)"
-    [ "${differ%.*}" -le 40 ] 2>/dev/null || fail "the About box differs from the stored one in $differ pixels"
+    # The version line reads "Pavo Cube v1.04".
+    same_picture about.png "$out/about.png" || fail "the About box is not the stored one (kept in $out/about.png)"
     xdotool key --clearmodifiers Return
     wait_gone '^About Screen Saver$' 5 || fail "Return did not close the About box"
     # The dialog's own menu, on the right button.
