@@ -84,7 +84,9 @@ void ExpectBuiltFrom(const QDialog& dialog, const DialogTemplate& t) {
         const auto* w = dialog.findChild<QWidget*>(QString::number(c.id));
         ASSERT_NE(w, nullptr) << c.id;
         EXPECT_STREQ(KindName(w), KindName(c.kind)) << c.id;
-        if (c.id != IDC_VERSION) EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text)) << c.id;
+        if (c.id != IDC_VERSION) {
+            EXPECT_EQ(TextOf(w), QString::fromUtf8(c.text)) << c.id;
+        }
         const PixelRect r = DialogUnitsToPixels(c.x, c.y, c.width, c.height, base.x, base.y);
         EXPECT_EQ(w->geometry(), QRect(r.x, r.y, r.width, r.height)) << c.id;
     }
