@@ -16,7 +16,10 @@
 namespace {
 
 constexpr int kRate = 25;
-constexpr int kFrames = 250; // ten seconds, one group of pictures with x264's defaults
+constexpr int kFrames = 250; // ten seconds
+// A key frame every two seconds, as streaming encodes have them: it keeps
+// the untimed step to the last frame before each loop back short.
+constexpr int kKeyInterval = 50;
 constexpr uint32_t kFrameMs = 1000 / kRate;
 
 struct Clip {
@@ -34,8 +37,8 @@ struct Clip {
         file = folder + "/clip.mp4";
         std::string command =
             "ffmpeg -nostdin -hide_banner -v error -y -f lavfi -i testsrc=size=640x480:rate=" +
-            std::to_string(kRate) + ":duration=" + std::to_string(kFrames / kRate) +
-            " -c:v libx264 -pix_fmt yuv420p '" + file + "' </dev/null >/dev/null 2>&1";
+            std::to_string(kRate) + ":duration=" + std::to_string(kFrames / kRate) + " -c:v libx264 -g " +
+            std::to_string(kKeyInterval) + " -pix_fmt yuv420p '" + file + "' </dev/null >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0) {
             error = "the ffmpeg command could not make the clip";
             return;
@@ -100,6 +103,8 @@ void BM_VideoLoopBack(benchmark::State& state) {
         benchmark::DoNotOptimize(clip.Show(0));
     }
 }
-BENCHMARK(BM_VideoLoopBack)->Unit(benchmark::kMillisecond);
+// Each iteration first decodes its way to the last frame, untimed; a fixed
+// count keeps that from stretching the run.
+BENCHMARK(BM_VideoLoopBack)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace
