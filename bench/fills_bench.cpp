@@ -154,22 +154,24 @@ double Fastest(const std::vector<double>& v) {
     return *std::min_element(v.begin(), v.end());
 }
 
-void QuadArgs(benchmark::internal::Benchmark* b) {
-    b->ComputeStatistics("min", Fastest);
-    for (int size : {16, 64, 256, 1024})
-        for (int degrees : {0, 10, 30, 45})
-            b->Args({size, degrees});
-    b->ArgNames({"size", "angle"});
-}
-
+// Each case of ours runs right beside the same case of Qt's, so that the
+// two see the same load on a shared machine.
 const bool Registered = [] {
     for (int bitCount : {8, 32})
         for (Mode mode : {Aliased, Antialiased, BlendAntialiased}) {
             if (mode == BlendAntialiased && bitCount != 32) continue;
             const std::string key = std::to_string(bitCount) + "bit/" + ModeNames[mode];
-            benchmark::RegisterBenchmark(("plume/" + key).c_str(), PlumeQuad, bitCount, mode)
-                ->Apply(QuadArgs);
-            benchmark::RegisterBenchmark(("qt/" + key).c_str(), QtQuad, bitCount, mode)->Apply(QuadArgs);
+            for (int size : {16, 64, 256, 1024})
+                for (int degrees : {0, 10, 30, 45}) {
+                    benchmark::RegisterBenchmark(("plume/" + key).c_str(), PlumeQuad, bitCount, mode)
+                        ->Args({size, degrees})
+                        ->ArgNames({"size", "angle"})
+                        ->ComputeStatistics("min", Fastest);
+                    benchmark::RegisterBenchmark(("qt/" + key).c_str(), QtQuad, bitCount, mode)
+                        ->Args({size, degrees})
+                        ->ArgNames({"size", "angle"})
+                        ->ComputeStatistics("min", Fastest);
+                }
         }
     for (int bitCount : {8, 32}) {
         const std::string key = std::to_string(bitCount) + "bit/fullscreen";

@@ -7,6 +7,9 @@
 #include "render/pipeline.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -82,17 +85,39 @@ template <typename F> inline void PerChannel(uint8_t* px, F f) {
     std::memcpy(px, &out, 4);
 }
 
+// out = d - CBT[k][d - s] on blue, green and red of the pixel at px, the
+// fourth byte kept. Computed rather than looked up: CBT[k][v] is
+// sign(v) floor((|v| k + 12) / 25), and floor(m / 25) = (m * 5243) >> 17
+// exactly for m <= 6387, so the three channels go through one register.
+inline void WeighPixel(uint8_t* px, uint32_t source, int k) {
+#if defined(__SSE2__)
+    uint32_t dv;
+    std::memcpy(&dv, px, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dv)), zero);
+    const __m128i src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
+    const __m128i v = _mm_sub_epi16(d, src);
+    const __m128i sign = _mm_srai_epi16(v, 15);
+    const __m128i mag = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
+    const __m128i m =
+        _mm_add_epi16(_mm_mullo_epi16(mag, _mm_set1_epi16(static_cast<short>(k))), _mm_set1_epi16(12));
+    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(m, _mm_set1_epi16(5243)), 1);
+    const __m128i out = _mm_sub_epi16(d, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    const uint32_t o = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+    const uint32_t result = (dv & 0xFF000000) | (o & 0x00FFFFFF);
+    std::memcpy(px, &result, 4);
+#else
+    const int16_t* cbt = CoverageRowOf(k);
+    PerChannel(px,
+               [=](int ch, int d) { return Weigh(cbt, d, static_cast<int>((source >> (8 * ch)) & 0xFF)); });
+#endif
+}
+
 struct Flat32 {
     uint8_t* row = PlumeRow.row;
     uint32_t p = DitherPattern[PlumeRow.y & 3];
-    uint8_t c[4] = {static_cast<uint8_t>(p), static_cast<uint8_t>(p >> 8), static_cast<uint8_t>(p >> 16),
-                    static_cast<uint8_t>(p >> 24)};
     void FullRun(int32_t x0, int32_t x1) { FillWords(row + 4 * x0, p, static_cast<size_t>(x1 - x0)); }
-    void Partial(int32_t x, int k) {
-        const int16_t* cbt = CoverageRowOf(k);
-        const uint8_t* colour = c;
-        PerChannel(row + 4 * x, [=](int ch, int d) { return Weigh(cbt, d, colour[ch]); });
-    }
+    void Partial(int32_t x, int k) { WeighPixel(row + 4 * x, p, k); }
 };
 
 struct Generic32 {
@@ -103,9 +128,7 @@ struct Generic32 {
     void Partial(int32_t x, int k) {
         uint32_t sv;
         std::memcpy(&sv, ScratchRow + 4 * x, 4);
-        const int16_t* cbt = CoverageRowOf(k);
-        PerChannel(row + 4 * x,
-                   [=](int ch, int d) { return Weigh(cbt, d, static_cast<int>((sv >> (8 * ch)) & 0xFF)); });
+        WeighPixel(row + 4 * x, sv, k);
     }
 };
 

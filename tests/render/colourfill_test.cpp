@@ -1,7 +1,9 @@
 // Colour fills: opaque spans at every depth against a per-pixel model, the
 // transparent kinds on 32-bit targets, and every coverage merge.
 #include "render/blendtables.h"
+#include "render/colourspans.h"
 #include "render/palette.h"
+#include "render/pipeline.h"
 
 #include "render_fixture.h"
 
@@ -261,6 +263,47 @@ TEST(CoverageMerge, ThirtyTwoBitFlat) {
     // d - CBT[k][d - c] per channel, k = 10: blue 0x11 + round(0.4 (0x80 - 0x11)) = 0x11 + 44, and so on;
     // the fourth byte is kept.
     EXPECT_EQ(MergeAt(32, 0x44332211, 0x808080, 2), 0x4452483Du);
+}
+
+// The 32-bit merges compute d - CBT[k][d - s] in registers: every
+// destination value at every coverage, against the table's definition, for
+// the flat colour and for pixels rendered into ScratchRow.
+TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
+    auto cbt = [](int k, int v) {
+        const int m = (std::abs(v) * k * 2 + 25) / 50; // round(v k / 25)
+        return v < 0 ? -m : m;
+    };
+    std::mt19937 rng(5);
+    for (bool generic : {false, true})
+        for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x3080E0u}) {
+            for (int k = 0; k <= 25; ++k) {
+                TestTarget t(256, 1, 32);
+                for (int x = 0; x < 256; ++x) {
+                    const uint32_t v = static_cast<uint32_t>(x) * 0x00010101u ^ 0x5A001F00u;
+                    std::memcpy(t.Row(0) + 4 * x, &v, 4);
+                }
+                std::vector<uint8_t> before(t.Row(0), t.Row(0) + 1024);
+                PlumeSetColour(colour);
+                std::vector<uint32_t> source(256);
+                for (int x = 0; x < 256; ++x) {
+                    source[x] = generic ? static_cast<uint32_t>(rng()) : DitherPattern[0];
+                    std::memcpy(ScratchRow + 4 * x, &source[x], 4);
+                    CoverageRow[x] = static_cast<uint8_t>(k);
+                }
+                PipelineBeginRows(0);
+                (generic ? ResolveGeneric32 : ResolveFlat32)(0, 256);
+                std::memset(CoverageRow, 0, 256); // the row loop's invariant: zero between fills
+                for (int x = 0; x < 256; ++x) {
+                    for (int ch = 0; ch < 3; ++ch) {
+                        const int d = before[4 * x + ch], s = (source[x] >> (8 * ch)) & 0xFF;
+                        const int expected = k == 25 ? s : d - cbt(k, d - s);
+                        ASSERT_EQ(t.Row(0)[4 * x + ch], expected) << "k " << k << " x " << x << " ch " << ch;
+                    }
+                    const int fourth = k == 25 ? static_cast<int>(source[x] >> 24) : before[4 * x + 3];
+                    ASSERT_EQ(t.Row(0)[4 * x + 3], fourth) << "k " << k;
+                }
+            }
+        }
 }
 
 TEST(CoverageMerge, EightBitGivesInverseMapIndices) {
