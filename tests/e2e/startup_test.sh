@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Start-up end to end, on a real X display (run under tests/xvfb-run.sh):
 #   startup_test.sh PAVOCUBE CASE
-# CASE: password | silent | notinstalled | preview-without-help | dialog
+# CASE: password | silent | notinstalled | preview-without-help | dialog | guard
 # Message boxes are found by caption with xdotool, their pictures compared
 # with stored ones, and they are dismissed with Return like a user would.
 set -u
@@ -180,6 +180,31 @@ dialog)
         wait_exit "$pid" 5 || kill -9 "$pid"
         echo "ok: pavocube $args opened the settings dialog"
     done
+    ;;
+guard)
+    # One full-screen saver at a time; one killed outright frees its place.
+    saver_window() { # PID: its visible window, waiting for it
+        local w i
+        for ((i = 0; i < 200; i++)); do
+            w="$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)"
+            [ -n "$w" ] && { echo "$w"; return 0; }
+            kill -0 "$1" 2>/dev/null || return 1
+            sleep 0.05
+        done
+        return 1
+    }
+    "$exe" /s >"$work/first.txt" 2>&1 &
+    first=$!
+    pids+=("$first")
+    saver_window "$first" >/dev/null || fail "the first /s opened no window: $(cat "$work/first.txt")"
+    expect_silent_exit /s
+    kill -9 "$first"
+    wait "$first" 2>/dev/null
+    "$exe" /s >"$work/third.txt" 2>&1 &
+    third=$!
+    pids+=("$third")
+    saver_window "$third" >/dev/null || fail "after SIGKILL of the first, /s still refused: $(cat "$work/third.txt")"
+    echo "ok: a /s after the first was killed runs"
     ;;
 *)
     fail "unknown case $case_name"
