@@ -176,10 +176,6 @@ void PlatformApplication::ResumeIdle() {
     if (--theApp->loop->suspended == 0) theApp->loop->Wake();
 }
 
-long PlatformApplication::IdleCount() const {
-    return loop ? loop->count : 0;
-}
-
 std::string PlatformApplication::ExecutablePath() {
     char buf[4096];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);

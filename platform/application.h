@@ -54,8 +54,6 @@ class PlatformApplication {
     // Installs a Qt warning box as the presenter of ShowMessage.
     static void InstallMessageBox();
 
-    long IdleCount() const;
-
   private:
     struct Loop;
     std::unique_ptr<QApplication> qt;
