@@ -66,11 +66,6 @@ template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op)
     MergeRange(x0, x1, op);
 }
 
-// out = d - CBT[k][d - s]: d + (s - d) k / 25.
-inline uint8_t Weigh(const int16_t* cbt, int d, int s) {
-    return static_cast<uint8_t>(d - cbt[d - s]);
-}
-
 // ---- 32-bit ----
 
 // Applies f(channel, d) to blue, green and red of the pixel at px with one
@@ -108,8 +103,9 @@ inline void WeighPixel(uint8_t* px, uint32_t source, int k) {
     std::memcpy(px, &result, 4);
 #else
     const int16_t* cbt = CoverageRowOf(k);
-    PerChannel(px,
-               [=](int ch, int d) { return Weigh(cbt, d, static_cast<int>((source >> (8 * ch)) & 0xFF)); });
+    PerChannel(px, [=](int ch, int d) {
+        return static_cast<uint8_t>(d - cbt[d - static_cast<int>((source >> (8 * ch)) & 0xFF)]);
+    });
 #endif
 }
 
