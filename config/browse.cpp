@@ -5,6 +5,9 @@
 
 #include <cctype>
 
+const char kPictureFilter[] =
+    "Pictures (*.png; *.jpg; *.jpeg; *.webp; *.gif)|*.png;*.jpg;*.jpeg;*.webp;*.gif|";
+
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -19,7 +22,8 @@ BrowseStart ChooseBrowseStart(const std::string& imagePath, const std::string& l
 std::string BrowseFilterText(bool videoAvailable) {
     std::string text = LoadStringResource(IDS_BITMAP_FILTER);
     if (videoAvailable) text += LoadStringResource(IDS_VIDEO_FILTER);
-    return text + "|";
+    // Last, so the bitmap and video filters keep the indices they always had.
+    return text + kPictureFilter + "|";
 }
 
 namespace {

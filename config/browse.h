@@ -17,7 +17,11 @@ struct BrowseStart {
 // otherwise in the current path's directory with its file name.
 BrowseStart ChooseBrowseStart(const std::string& imagePath, const std::string& lastBrowseDir);
 
-// Strings 105 and (only with video available) 106, then the closing "|".
+// The pictures the face images read through the desktop's picture decoder.
+extern const char kPictureFilter[];
+
+// Strings 105 and (only with video available) 106, the pictures, then the
+// closing "|".
 std::string BrowseFilterText(bool videoAvailable);
 
 struct FileFilter {

@@ -113,14 +113,18 @@ TEST(BrowseStart, LastDirectoryWinsOnlyWhenItDiffersFromThePathsOwn) {
     }
 }
 
-TEST(BrowseFilter, VideoOnlyWhenAvailable) {
+TEST(BrowseFilter, VideoOnlyWhenAvailablePicturesAlwaysLast) {
+    const std::vector<std::string> pictures{"*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif"};
     const auto bitmaps = ParseFilterText(BrowseFilterText(false));
-    ASSERT_EQ(bitmaps.size(), 1u);
+    ASSERT_EQ(bitmaps.size(), 2u);
     EXPECT_EQ(bitmaps[0].name, "Bitmap Files (*.bmp; *.dib)");
     EXPECT_EQ(bitmaps[0].patterns, (std::vector<std::string>{"*.bmp", "*.dib"}));
-    const auto both = ParseFilterText(BrowseFilterText(true));
-    ASSERT_EQ(both.size(), 2u);
-    EXPECT_EQ(both[1].patterns, std::vector<std::string>{"*.avi"});
+    EXPECT_EQ(bitmaps[1].name, "Pictures (*.png; *.jpg; *.jpeg; *.webp; *.gif)");
+    EXPECT_EQ(bitmaps[1].patterns, pictures);
+    const auto all = ParseFilterText(BrowseFilterText(true));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[1].patterns, std::vector<std::string>{"*.avi"});
+    EXPECT_EQ(all[2].patterns, pictures);
 }
 
 TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) {
@@ -133,7 +137,8 @@ TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) 
     ASSERT_EQ(view->requests.size(), 1u);
     EXPECT_EQ(view->requests[0].directory, "/pics/");
     EXPECT_EQ(view->requests[0].fileName, "old.bmp");
-    EXPECT_EQ(view->requests[0].filter, "Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib||");
+    EXPECT_EQ(view->requests[0].filter,
+              std::string("Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib|") + kPictureFilter + "|");
     EXPECT_EQ(view->requests[0].filterIndex, 0u);
     EXPECT_EQ(d.settings.imageName[0], "/pics/old.bmp");
 
