@@ -3,6 +3,7 @@
 #include "tools/pngwrite.h"
 #include "tools/renderjob.h"
 
+#include "platform/picturereader.h"
 #include "surface/memoryregion.h"
 
 #include <cstdio>
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // PNG, JPEG, WebP and GIF faces, read as the saver reads them.
+    InstallPictureReader();
     if (!PrepareRenderer(options, error)) {
         std::fprintf(stderr, "pavocube-render: %s\n", error.c_str());
         return 1;

@@ -214,6 +214,16 @@ edit)
     wait_gone '^Pavo Cube$' 3 || fail "the message did not close"
     echo "ok: a path naming no picture is reported when Image Path loses the focus"
 
+    # A PNG whose data is broken: the same message, from the picture reader's
+    # refusal after the bitmap and video readers declined it.
+    printf '\x89PNG\r\n\x1a\nbroken beyond the signature' >"$work/broken.png"
+    type_into 94 104 "$work/broken.png"
+    xdotool key --clearmodifiers Tab
+    box="$(wait_window '^Pavo Cube$' 5)" || fail "no message for a corrupt PNG"
+    xdotool key --clearmodifiers Return
+    wait_gone '^Pavo Cube$' 3 || fail "the message did not close"
+    echo "ok: a corrupt PNG is reported when Image Path loses the focus"
+
     # Browse: Qt's own chooser, the picture's path typed in.
     click_at 215 104
     chooser="$(wait_window '^Open$' 5)" || fail "Browse opened no file chooser"

@@ -130,6 +130,38 @@ TEST_F(RenderTool, FrameDrawnAfterOthersEqualsAFreshOne) {
     }
 }
 
+// Each picture format on face 2 of one large cube, at a moment when that face
+// stands upright before the viewer. The lossless ones must match the same
+// picture read as a bitmap pixel for pixel; the JPEG, stored turned a quarter
+// and carrying the EXIF orientation that turns it back, has its own frame. A
+// PNG broken past its signature gives the logo.
+TEST_F(RenderTool, PicturesShowUprightOnAFace) {
+    const fs::path pictures = fs::path(PAVO_TOOL_DATA) / "pictures";
+    struct Case {
+        const char* picture;
+        const char* frame;
+    } cases[] = {
+        {"face.bmp", "upright.png"},
+        {"face.png", "upright.png"},
+        {"face.webp", "upright.png"},
+        {"face_anim.gif", "upright.png"},
+        {"face_exif.jpg", "exif_jpeg.png"},
+        {"corrupt.png", "logo.png"},
+        {"", "logo.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        const std::string image = *c.picture ? (pictures / c.picture).string() : std::string();
+        std::ofstream(ini) << "[Cube]\nNumber=1\nSize=3\nImage2=" << image << "\n[Box]\nNumber=0\n";
+        const fs::path out = dir / "out";
+        fs::remove_all(out);
+        const ToolRun r = RunTool("--ini " + ini + " --out " + out.string() +
+                                  " --frames 1 --start 0.6 --size 320x240 --format png");
+        ASSERT_EQ(r.status, 0) << r.out;
+        EXPECT_EQ(Differences(Load(out / "frame_0000.png"), Load(pictures / "frames" / c.frame)), 0);
+    }
+}
+
 TEST_F(RenderTool, SizesScenesAndRefusals) {
     const ToolRun bench = RunTool("--ini " + ini + " --scene benchmark --size 320x200 --frames 3");
     EXPECT_EQ(bench.status, 0) << bench.out;
