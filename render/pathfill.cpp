@@ -213,47 +213,37 @@ struct RowSpans {
     }
 };
 
-// A pixel row whose sub-rows kStart..kEnd (0..4) see one pair of edges and
-// the others none: the edges step by dx alone, with no list upkeep.
-struct TwoEdgePlan {
-    int kStart, kEnd;
-};
+// True when the five sub-rows of pixel row y see exactly the two edges now
+// active and no others: neither ends and no pending edge starts inside the
+// row. Their x values then step by dx alone, with no list upkeep.
+bool TwoEdgeRow(const ActiveEdges& edges, int32_t lastSubRow) {
+    if (edges.count != 2) return false;
+    if (edges.next < edges.pendingCount && edges.pending[edges.next]->firstRow <= lastSubRow) return false;
+    return edges.active[0]->LastRow() >= lastSubRow && edges.active[1]->LastRow() >= lastSubRow;
+}
 
-// Plans such a row when it exists: either the two active edges run on (and,
-// if they end inside the row, end together), or the list is empty and two
-// pending edges start together inside the row. Joining edges are moved to
-// the list here and stepped back one dx, because the short path advances x
-// before each sub-row uses it. Anything else goes through the general loop.
-template <bool NonZero>
-bool PlanTwoEdgeRow(ActiveEdges& edges, int32_t firstSub, int32_t lastSub, TwoEdgePlan& plan) {
-    const int32_t pendingLeft = edges.pendingCount - edges.next;
-    EdgeRecord* const* pending = edges.pending + edges.next;
-    int32_t start = firstSub;
-    if (edges.count == 2) {
-        if (pendingLeft > 0 && pending[0]->firstRow <= lastSub) return false;
-    } else if (edges.count == 0) {
-        if (pendingLeft < 2) return false;
-        start = pending[0]->firstRow;
-        if (start < firstSub || start > lastSub || pending[1]->firstRow != start) return false;
-        if (pendingLeft > 2 && pending[2]->firstRow <= lastSub) return false;
-    } else {
-        return false;
+// Edges that start exactly at the first sub-row of a row join the list
+// here, without the general update, when that leaves two edges for the
+// whole row (the top row of most convex shapes). They are stepped back by
+// one dx because the short path advances x before each sub-row uses it.
+void JoinAtRowStart(ActiveEdges& edges, int32_t firstSubRow, int32_t lastSubRow) {
+    int32_t joining = 0;
+    while (edges.next + joining < edges.pendingCount &&
+           edges.pending[edges.next + joining]->firstRow == firstSubRow)
+        ++joining;
+    if (joining == 0 || edges.count + joining != 2) return;
+    if (edges.next + joining < edges.pendingCount &&
+        edges.pending[edges.next + joining]->firstRow <= lastSubRow)
+        return;
+    for (int32_t i = 0; i < edges.count; ++i)
+        if (edges.active[i]->LastRow() < lastSubRow) return;
+    for (int32_t i = 0; i < joining; ++i)
+        if (edges.pending[edges.next + i]->LastRow() < lastSubRow) return;
+    for (int32_t i = 0; i < joining; ++i) {
+        EdgeRecord* e = edges.pending[edges.next++];
+        e->x = ActiveEdges::Step(e->x, -static_cast<int64_t>(e->dx));
+        edges.active[edges.count++] = e;
     }
-    EdgeRecord* const a = edges.count == 2 ? edges.active[0] : pending[0];
-    EdgeRecord* const b = edges.count == 2 ? edges.active[1] : pending[1];
-    const int32_t end = std::min(a->LastRow(), b->LastRow());
-    if (end < start) return false;                                     // ended before this row
-    if (end < lastSub && a->LastRow() != b->LastRow()) return false;   // one would be left alone
-    if (NonZero && a->Direction() + b->Direction() != 0) return false; // unpaired: the general loop says so
-    if (edges.count == 0) {
-        for (EdgeRecord* e : {a, b}) {
-            e->x = ActiveEdges::Step(e->x, -static_cast<int64_t>(e->dx));
-            edges.active[edges.count++] = e;
-        }
-        edges.next += 2;
-    }
-    plan = {start - firstSub, std::min(end, lastSub) - firstSub};
-    return true;
 }
 
 template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
@@ -273,7 +263,6 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
     // A row between two vertical edges repeats the coverage of the row
     // before it when that row had the same two edges at the same places.
     bool repeatable = false;
-    const EdgeRecord *repeatA = nullptr, *repeatB = nullptr;
     int32_t repeatLeft = 0, repeatRight = 0;
     auto addPair = [&](int32_t xl, int32_t xr) {
         if (xl >= clipR) return false;
@@ -289,13 +278,16 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
     };
     for (int32_t y = b.y0; y < b.y1; ++y) {
         const int32_t firstSub = 5 * y, lastSub = firstSub + 4;
-        TwoEdgePlan plan{};
-        const bool twoEdges = PlanTwoEdgeRow<NonZero>(edges, firstSub, lastSub, plan);
+        bool twoEdges = false;
+        if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
+        if (edges.count == 2) {
+            twoEdges = TwoEdgeRow(edges, lastSub) &&
+                       (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
+        }
         EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
         EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
-        const bool wholeRow = twoEdges && plan.kStart == 0 && plan.kEnd == 4;
-        if (wholeRow && repeatable && e0 == repeatA && e1 == repeatB && e0->dx == 0 && e1->dx == 0 &&
-            e0->x == repeatLeft && e1->x == repeatRight) {
+        if (twoEdges && e0->dx == 0 && e1->dx == 0 && repeatable && e0->x == repeatLeft &&
+            e1->x == repeatRight) {
             // Same coverage as the row before: CoverageRow, the touched range
             // and the whole run still hold.
         } else {
@@ -307,15 +299,13 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             touchedMax = INT32_MIN;
             spans.Start();
             if (twoEdges) {
-                // As the updates would: x advances before each sub-row uses it.
+                // As five updates would: x advances before each sub-row uses it.
                 int32_t x0 = e0->x, x1 = e1->x;
                 for (int k = 0; k < 5; ++k) {
+                    x0 = ActiveEdges::Step(x0, e0->dx);
+                    x1 = ActiveEdges::Step(x1, e1->dx);
                     const int first = spans.count;
-                    if (k >= plan.kStart && k <= plan.kEnd) {
-                        x0 = ActiveEdges::Step(x0, e0->dx);
-                        x1 = ActiveEdges::Step(x1, e1->dx);
-                        addPair(std::min(x0, x1), std::max(x0, x1));
-                    }
+                    addPair(std::min(x0, x1), std::max(x0, x1));
                     spans.EndSubRow(first);
                 }
                 e0->x = x0;
@@ -330,10 +320,8 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             }
             std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish();
         }
-        repeatable = wholeRow && e0->dx == 0 && e1->dx == 0;
+        repeatable = twoEdges && e0->dx == 0 && e1->dx == 0;
         if (repeatable) {
-            repeatA = e0;
-            repeatB = e1;
             repeatLeft = e0->x;
             repeatRight = e1->x;
         }
