@@ -262,8 +262,9 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
     RowSpans spans;
     // A row between two vertical edges repeats the coverage of the row
     // before it when that row had the same two edges at the same places.
-    bool repeatable = false;
-    int32_t repeatLeft = 0, repeatRight = 0;
+    // Rows up to this sub-row repeat the last one computed: it lay between
+    // two vertical edges that neither end nor meet another edge before then.
+    int32_t repeatUntil = INT32_MIN;
     auto addPair = [&](int32_t xl, int32_t xr) {
         if (xl >= clipR) return false;
         xl = std::max(xl, clipL);
@@ -278,19 +279,17 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
     };
     for (int32_t y = b.y0; y < b.y1; ++y) {
         const int32_t firstSub = 5 * y, lastSub = firstSub + 4;
-        bool twoEdges = false;
-        if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
-        if (edges.count == 2) {
-            twoEdges = TwoEdgeRow(edges, lastSub) &&
-                       (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
-        }
-        EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
-        EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
-        if (twoEdges && e0->dx == 0 && e1->dx == 0 && repeatable && e0->x == repeatLeft &&
-            e1->x == repeatRight) {
-            // Same coverage as the row before: CoverageRow, the touched range
-            // and the whole run still hold.
-        } else {
+        // A repeated row keeps CoverageRow, the touched range and the whole
+        // run of the row before.
+        if (lastSub > repeatUntil) {
+            bool twoEdges = false;
+            if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
+            if (edges.count == 2) {
+                twoEdges = TwoEdgeRow(edges, lastSub) &&
+                           (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
+            }
+            EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
+            EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
             if (touchedMin < touchedMax) {
                 const int32_t c0 = FloorPixel(touchedMin), c1 = CeilPixel(touchedMax);
                 std::memset(CoverageRow + c0, 0, static_cast<size_t>(c1 - c0));
@@ -319,11 +318,12 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
                 }
             }
             std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish();
-        }
-        repeatable = twoEdges && e0->dx == 0 && e1->dx == 0;
-        if (repeatable) {
-            repeatLeft = e0->x;
-            repeatRight = e1->x;
+            repeatUntil = INT32_MIN;
+            if (twoEdges && e0->dx == 0 && e1->dx == 0) {
+                repeatUntil = std::min(e0->LastRow(), e1->LastRow());
+                if (edges.next < edges.pendingCount)
+                    repeatUntil = std::min(repeatUntil, edges.pending[edges.next]->firstRow - 1);
+            }
         }
         if (p.BeginRow) p.BeginRow();
         if (touchedMin < touchedMax) {
