@@ -14,6 +14,7 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -102,6 +103,22 @@ AVStream* FirstVideoStream(AVFormatContext* format) {
     return nullptr;
 }
 
+// Stills belong to the program's picture reader, which turns them by their
+// EXIF orientation and scales large ones down; FFmpeg would hand them over as
+// one-frame videos at full size. The image2 demuxers ("image2",
+// "image2pipe", "png_pipe", "jpeg_pipe", "webp_pipe", ...) read nothing but
+// pictures; the GIF and APNG demuxers read animations too, which play here,
+// so only their single pictures are declined.
+bool StillPictureDemuxer(const AVInputFormat* format) {
+    const std::string_view name = format && format->name ? format->name : "";
+    return name == "image2" || name == "image2pipe" || (name.size() > 5 && name.ends_with("_pipe"));
+}
+
+bool SinglePictureOfAnAnimationFormat(const PavoVideoStream& s) {
+    const std::string_view name = s.format->iformat && s.format->iformat->name ? s.format->iformat->name : "";
+    return (name == "gif" || name == "apng") && s.info.dwLength <= 1;
+}
+
 bool SaneSize(int w, int h) {
     return w > 0 && h > 0 && w <= kMaxSide && h <= kMaxSide && int64_t(w) * h <= kMaxPixels;
 }
@@ -176,13 +193,14 @@ int32_t PavoVideoStreamOpenFromFile(PavoVideoStream** out, const char* fileName)
         avformat_close_input(&s->format);
         return kFailed;
     };
+    if (StillPictureDemuxer(s->format->iformat)) return fail();
     if (avformat_find_stream_info(s->format, nullptr) < 0 || DeadlinePassed(*s)) return fail();
     s->video = FirstVideoStream(s->format);
     if (!s->video || !SaneSize(s->video->codecpar->width, s->video->codecpar->height)) return fail();
     for (unsigned i = 0; i < s->format->nb_streams; ++i)
         if (s->format->streams[i] != s->video) s->format->streams[i]->discard = AVDISCARD_ALL;
     FillInfo(*s);
-    if (DeadlinePassed(*s)) return fail();
+    if (DeadlinePassed(*s) || SinglePictureOfAnAnimationFormat(*s)) return fail();
     s->deadline = 0;
     *out = s.release();
     return 0;

@@ -175,6 +175,31 @@ TEST_F(PluginTest, BadFilesOpenNothing) {
     EXPECT_EQ(Plugin().streamRelease(nullptr), 0u);
 }
 
+// Still pictures are the picture reader's (EXIF turn, scaling): the plugin
+// declines them, while an animated GIF and a one-frame video in a video
+// container still open.
+TEST_F(PluginTest, StillPicturesAreDeclinedAnimationsAndVideosOpen) {
+    TempDir pictures;
+    const std::string source = "-f lavfi -i testsrc=size=32x24:rate=5 ";
+    struct Case {
+        const char* name;
+        const char* options;
+        bool opens;
+    } cases[] = {
+        {"still.png", "-frames:v 1", false},           {"still.jpg", "-frames:v 1", false},
+        {"still.webp", "-frames:v 1", false},          {"still.bmp", "-frames:v 1", false},
+        {"still.gif", "-frames:v 1", false},           {"moving.gif", "-frames:v 4", true},
+        {"moving.apng", "-frames:v 4 -plays 0", true}, {"one.avi", "-frames:v 1 -c:v mjpeg", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Ffmpeg(source + c.options + " '" + pictures.file(c.name) + "'"));
+        PavoVideoStream* stream = Open(pictures.file(c.name));
+        EXPECT_EQ(stream != nullptr, c.opens);
+        Plugin().streamRelease(stream);
+    }
+}
+
 // Damaged but openable files: every request ends, with a frame of the
 // stream's size or with null, and the frames before the damage are right.
 TEST_F(PluginTest, DamagedFilesPlayWithoutCrashOrHang) {
