@@ -74,7 +74,9 @@ bool BenchmarkWnd::CreateFullScreen(PlatformWindow* notify) {
     CreateStruct cs;
     cs.windowClass.ownDC = true;
     cs.windowClass.blackBackground = false;
-    windowRect = {0, 0, GetScreenWidth(), GetScreenHeight()};
+    // The primary monitor only: one surface, one measurement, however many
+    // monitors there are.
+    windowRect = GetPrimaryScreenRect();
     cs.exStyle = WS_EX_TOPMOST;
     cs.style = WS_POPUP | WS_VISIBLE;
     cs.rect = windowRect;

@@ -372,12 +372,15 @@ int32_t ConfigDialog::ScreenDepth() {
     return s ? s->depth() : 0;
 }
 
+// The primary monitor's: the one the benchmark measures on.
 int32_t ConfigDialog::ScreenWidth() {
-    return GetScreenWidth();
+    const Rect r = GetPrimaryScreenRect();
+    return r.right - r.left;
 }
 
 int32_t ConfigDialog::ScreenHeight() {
-    return GetScreenHeight();
+    const Rect r = GetPrimaryScreenRect();
+    return r.bottom - r.top;
 }
 
 void ConfigDialog::accept() {

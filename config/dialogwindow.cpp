@@ -29,7 +29,8 @@ class WidgetNativeWindow : public NativeWindow {
     }
     void SetCursorHidden(bool) override {}
     // Nothing renders into the dialog itself; its preview is a window of its own.
-    uint64_t PutRect(const x11::SurfacePixels&, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {
+    uint64_t PutRect(const x11::SurfacePixels&, int32_t, int32_t, int32_t, int32_t, int32_t,
+                     int32_t) override {
         return 0;
     }
 
@@ -51,6 +52,8 @@ class HandOverBackend : public WindowBackend {
     bool ForeignClientRect(uint64_t handle, Rect* out) override {
         return real->ForeignClientRect(handle, out);
     }
+    std::vector<Rect> ScreenRects() override { return real->ScreenRects(); }
+    void WatchScreens(std::function<void()> changed) override { real->WatchScreens(std::move(changed)); }
 
   private:
     WindowBackend* real;

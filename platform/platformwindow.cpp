@@ -180,6 +180,10 @@ void PlatformWindow::SetActiveWindow() {
     if (native) native->Activate();
 }
 
+void PlatformWindow::MoveWindow(const Rect& rect) {
+    if (native) native->SetGeometry(rect);
+}
+
 void PlatformWindow::SetClientSize(int32_t width, int32_t height) {
     if (!native) return;
     WindowProc(WM_SIZE, 0, static_cast<LPARAM>((width & 0xFFFF) | ((height & 0xFFFF) << 16)));
@@ -241,4 +245,17 @@ int GetScreenWidth() {
 }
 int GetScreenHeight() {
     return backend ? backend->ScreenSize().y : 0;
+}
+std::vector<Rect> GetScreenRects() {
+    std::vector<Rect> rects;
+    if (backend) rects = backend->ScreenRects();
+    std::erase_if(rects, [](const Rect& r) { return IsRectEmpty(r); });
+    if (rects.empty()) rects.push_back({0, 0, GetScreenWidth(), GetScreenHeight()});
+    return rects;
+}
+Rect GetPrimaryScreenRect() {
+    return GetScreenRects().front();
+}
+void WatchScreens(std::function<void()> changed) {
+    if (backend) backend->WatchScreens(std::move(changed));
 }

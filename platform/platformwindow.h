@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "platform/ximage.h" // SurfacePixels: what a surface hands over to be shown
 #include "scene/rect.h"      // Rect: window rectangles follow the same rules
@@ -58,6 +59,7 @@ enum : uint32_t {
 };
 enum : uint32_t {
     WS_EX_TOPMOST = 0x00000008u,
+    WS_EX_NOACTIVATE = 0x08000000u, // never takes the input focus
 };
 
 struct WindowPoint {
@@ -119,6 +121,9 @@ class NativeWindow {
                              int32_t /*w*/, int32_t /*h*/, int32_t /*destX*/, int32_t /*destY*/) {
         return 0;
     }
+    // Moves and sizes a top-level window (screen coordinates); a new size
+    // comes back as WM_SIZE.
+    virtual void SetGeometry(const Rect& /*rect*/) {}
 };
 
 // What the desktop offers beyond single windows.
@@ -138,6 +143,12 @@ class WindowBackend {
     // The inside of a native window outside this process; false when the
     // handle names no window.
     virtual bool ForeignClientRect(uint64_t handle, Rect* out) = 0;
+    // The monitors, in screen coordinates, the primary one first; empty when
+    // the desktop tells none.
+    virtual std::vector<Rect> ScreenRects() { return {}; }
+    // Runs `changed` from the event loop whenever monitors come, go or change
+    // place or size. One watcher at a time; null stops watching.
+    virtual void WatchScreens(std::function<void()> /*changed*/) {}
 };
 
 // Installs the backend the windows run on (the desktop layer installs the Qt
@@ -185,6 +196,8 @@ class PlatformWindow {
     void NativeWindowLost();
     // The native window changed size (a foreign parent resized us).
     void SetClientSize(int32_t width, int32_t height);
+    // Moves and sizes a top-level window (screen coordinates).
+    void MoveWindow(const Rect& rect);
 
     // Looks a native handle up among this process's windows.
     static PlatformWindow* FromHandle(uint64_t handle);
@@ -248,3 +261,9 @@ bool GetForeignClientRect(uint64_t handle, Rect* out);
 WindowPoint GetCursorPos();
 int GetScreenWidth();
 int GetScreenHeight();
+// The monitors, the primary first; never empty: without word from the desktop
+// the whole screen, (0, 0, GetScreenWidth(), GetScreenHeight()).
+std::vector<Rect> GetScreenRects();
+// The primary monitor: where a window "over the screen" goes.
+Rect GetPrimaryScreenRect();
+void WatchScreens(std::function<void()> changed);

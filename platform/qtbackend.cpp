@@ -126,7 +126,10 @@ class QtNativeWindow : public NativeWindow {
             // Above everything, with no frame and no window manager's say.
             flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                     Qt::X11BypassWindowManagerHint;
-        } else if (cs.style & WS_POPUP) {
+        }
+        if (cs.exStyle & WS_EX_NOACTIVATE)
+            flags |= Qt::WindowDoesNotAcceptFocus;
+        else if (cs.style & WS_POPUP) {
             flags = Qt::Window | Qt::FramelessWindowHint;
         } else if (child && cs.foreignParent == root) {
             // A child of the root window is a top-level window covering it.
@@ -197,6 +200,10 @@ class QtNativeWindow : public NativeWindow {
     }
 
     bool IsExposed() const override { return window && window->isExposed(); }
+
+    void SetGeometry(const Rect& r) override {
+        if (window) window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
 
     void Activate() override {
         if (window) window->requestActivate();
@@ -293,7 +300,49 @@ class QtBackend : public WindowBackend {
     bool ForeignClientRect(uint64_t handle, Rect* out) override {
         return handle <= 0xFFFFFFFFu && x11::WindowGeometry(static_cast<uint32_t>(handle), out);
     }
+
+    std::vector<Rect> ScreenRects() override {
+        std::vector<Rect> rects;
+        QScreen* primary = QGuiApplication::primaryScreen();
+        if (!primary) return rects;
+        auto add = [&rects](const QScreen* s) {
+            // Device pixels: the surfaces are made pixel for pixel.
+            const QRect g = s->geometry();
+            const qreal ratio = s->devicePixelRatio();
+            const int x = qRound(g.x() * ratio), y = qRound(g.y() * ratio);
+            rects.push_back({x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)});
+        };
+        add(primary);
+        for (const QScreen* s : QGuiApplication::screens())
+            if (s != primary) add(s);
+        return rects;
+    }
+
+    void WatchScreens(std::function<void()> changed) override { screensChanged = std::move(changed); }
+
+    // Qt has updated its screen list when its signals arrive; the watcher runs
+    // from the event loop after them, once for a burst of changes.
+    void ScreensChanged() {
+        if (pending) return;
+        pending = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this] {
+                pending = false;
+                if (screensChanged) {
+                    auto call = screensChanged; // the watcher may replace itself
+                    call();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+  private:
+    std::function<void()> screensChanged;
+    bool pending = false;
 };
+
+QtBackend* backend = nullptr;
 
 int termPipe[2] = {-1, -1};
 
@@ -335,7 +384,6 @@ ScreenCaps RealScreenCaps() {
 } // namespace
 
 void InstallQtWindowBackend() {
-    static QtBackend* backend = nullptr;
     if (backend || !QCoreApplication::instance()) return;
     backend = new QtBackend;
     SetWindowBackend(backend);
@@ -347,5 +395,17 @@ void InstallQtWindowBackend() {
         auto tell = [] { PlatformWindow::Broadcast(WM_DISPLAYCHANGE); };
         QObject::connect(app, &QGuiApplication::primaryScreenChanged, tell);
         if (QScreen* s = app->primaryScreen()) QObject::connect(s, &QScreen::geometryChanged, tell);
+        // Monitors coming, going or moving reach the screen watcher.
+        auto watch = [](QScreen* s) {
+            QObject::connect(s, &QScreen::geometryChanged, [] { backend->ScreensChanged(); });
+        };
+        for (QScreen* s : app->screens())
+            watch(s);
+        QObject::connect(app, &QGuiApplication::screenAdded, [watch](QScreen* s) {
+            watch(s);
+            backend->ScreensChanged();
+        });
+        QObject::connect(app, &QGuiApplication::screenRemoved, [] { backend->ScreensChanged(); });
+        QObject::connect(app, &QGuiApplication::primaryScreenChanged, [] { backend->ScreensChanged(); });
     }
 }

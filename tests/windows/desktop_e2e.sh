@@ -114,6 +114,70 @@ child_is() {
     fail "the child is not $1: $("$XPROBE" children "$PARENT")"
 }
 
+
+# Two monitors side by side on one 1600x600 screen (RandR monitors), the
+# saver opened with the pointer resting on the right one.
+right_monitor() { xrandr --setmonitor right 800/211x600/158+800+0 none >/dev/null || fail "xrandr refused the right monitor"; }
+
+# "X,Y WxH" of every visible window of the program, sorted by position.
+windows() {
+    for w in $(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null); do
+        xdotool getwindowgeometry --shell "$w" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{print x "," y " " w "x" h}'
+    done | sort -n
+}
+
+# Waits up to 5 s for the program's windows to be exactly $1 (lines).
+wait_windows() {
+    for _ in $(seq 250); do
+        [ "$(windows)" = "$1" ] && return 0
+        alive "$PAVO" || return 1
+        sleep 0.02
+    done
+    return 1
+}
+
+# The window whose top-left corner is X,Y.
+window_at() {
+    for w in $(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$w")"
+        [ "$X,$Y" = "$1,$2" ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+
+# Both monitors' pictures change over time: each one shows the animation.
+both_move() {
+    import -window root "$WORK/a.png"
+    sleep 0.3
+    import -window root "$WORK/b.png"
+    for x in 0 800; do
+        convert "$WORK/a.png" -crop 800x600+$x+0 +repage "$WORK/a$x.png"
+        convert "$WORK/b.png" -crop 800x600+$x+0 +repage "$WORK/b$x.png"
+        diff=$(compare -metric AE "$WORK/a$x.png" "$WORK/b$x.png" null: 2>&1)
+        [ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the monitor at x=$x does not move (difference $diff)"
+    done
+}
+
+TWO="0,0 800x600
+800,0 800x600"
+
+open_saver_on_two_monitors() {
+    xrandr --setmonitor left 800/211x600/158+0+0 screen >/dev/null || fail "xrandr refused the left monitor"
+    right_monitor
+    xdotool mousemove 1200 300
+    start_pavo /s
+    wait_windows "$TWO" || fail "the saver's windows are $(windows | paste -sd ';'), not one per monitor"
+    LEFT=$(window_at 0 0) && RIGHT=$(window_at 800 0) || fail "no window at a monitor's corner"
+    wait_lit "$LEFT" && wait_lit "$RIGHT" || fail "a monitor stays black"
+    sleep 0.3 # the first idle passes and the focus
+}
+
+# The saver has ended with every window of it, and cleanly.
+all_gone() {
+    [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "a window outlived the saver"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+}
+
 [ -n "${DISPLAY:-}" ] || fail "no display: run under tests/xvfb-run.sh"
 case "$CASE" in
 saver_covers_screen_and_moves)
@@ -274,6 +338,38 @@ CONF
     wait_lit "$W" || fail "the scene does not show while xscreensaver is active"
     xss -deactivate
     gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
+    ;;
+monitors_covers_both_and_key_closes)
+    open_saver_on_two_monitors
+    both_move
+    xdotool key a
+    gone_within 1 "$PAVO" || fail "a key left the saver open"
+    all_gone
+    ;;
+monitors_key_on_second_closes)
+    open_saver_on_two_monitors
+    xdotool key --window "$RIGHT" a
+    gone_within 1 "$PAVO" || fail "a key on the right monitor's window left the saver open"
+    all_gone
+    ;;
+monitors_click_on_second_closes)
+    open_saver_on_two_monitors
+    xdotool click 1
+    gone_within 1 "$PAVO" || fail "a click on the right monitor left the saver open"
+    all_gone
+    ;;
+monitors_followed)
+    open_saver_on_two_monitors
+    xrandr --delmonitor right >/dev/null
+    wait_windows "0,0 800x600" || fail "a removed monitor kept its window: $(windows | paste -sd ';')"
+    right_monitor
+    wait_windows "$TWO" || fail "an added monitor got no window: $(windows | paste -sd ';')"
+    wait_lit "$(window_at 800 0)" || fail "the added monitor stays black"
+    both_move
+    alive "$PAVO" || fail "following the monitors ended the saver"
+    xdotool key a
+    gone_within 1 "$PAVO" || fail "a key left the saver open"
+    all_gone
     ;;
 *)
     fail "unknown case"
