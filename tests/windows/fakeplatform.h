@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <vector>
 
 class FakeNative : public NativeWindow {
   public:
@@ -61,6 +62,8 @@ class FakeBackend : public WindowBackend {
         *out = {0, 0, 200, 150};
         return true;
     }
+    std::vector<Rect> ScreenRects() override { return screens; }
+    void WatchScreens(std::function<void()> changed) override { screenWatcher = std::move(changed); }
     // Runs every posted task, including those the tasks post.
     void RunPosted() {
         while (!queue.empty()) {
@@ -75,6 +78,8 @@ class FakeBackend : public WindowBackend {
     uint64_t foreground = 0;
     int quitCode = -1;
     std::set<uint64_t> foreignWindows;
+    std::vector<Rect> screens; // none: the desktop tells no monitors
+    std::function<void()> screenWatcher;
 };
 
 class CountingAnimation : public CCAnimation {

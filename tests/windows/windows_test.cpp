@@ -177,6 +177,54 @@ TEST_F(WindowsTest, SaverReportsFramesToItsOwnerOnlyWhenAsked) {
     }
 }
 
+// Three monitors: the saver on the primary one leads a companion on each of
+// the others; input on a companion ends them all with one report to the
+// owner; monitors that come and go are followed without ending the saver.
+TEST_F(WindowsTest, SaverLeadsACompanionPerMonitor) {
+    WriteProfile("[General]\nReportSpeed=1\n");
+    backend.screens = {{1920, 0, 3200, 1024}, {0, 0, 1920, 1080}, {3200, 0, 4000, 600}};
+    RecordingWindow owner;
+    CreateStruct cs;
+    cs.style = WS_VISIBLE;
+    cs.rect = {0, 0, 10, 10};
+    ASSERT_TRUE(owner.CreateEx(cs));
+    auto* saver = new GSSaverWnd(&animation, 0, 3);
+    ASSERT_TRUE(saver->CreateFullScreen(owner.GetHandle()));
+    const uint64_t leader = saver->GetHandle();
+    auto placed = [](PlatformWindow* w) { return static_cast<FakeNative*>(w->Native())->created; };
+    EXPECT_EQ(placed(saver).rect, backend.screens[0]);
+    EXPECT_EQ(placed(saver).exStyle & WS_EX_NOACTIVATE, 0u);
+    std::vector<Rect> covered;
+    for (GSSaverWnd* c : saver->Companions()) {
+        covered.push_back(placed(c).rect);
+        EXPECT_NE(placed(c).exStyle & WS_EX_NOACTIVATE, 0u) << "the leader keeps the focus";
+        EXPECT_NE(c->view, saver->view) << "each monitor has its own view";
+    }
+    EXPECT_EQ(covered, (std::vector<Rect>{backend.screens[1], backend.screens[2]}));
+
+    // A monitor goes, another comes; the one that stays keeps its window.
+    const uint64_t kept = saver->Companions()[0]->GetHandle();
+    backend.screens = {{1920, 0, 3200, 1024}, {0, 0, 1920, 1080}, {0, 1080, 640, 1560}};
+    ASSERT_TRUE(backend.screenWatcher);
+    backend.screenWatcher();
+    backend.RunPosted();
+    ASSERT_NE(Live(leader), nullptr) << "following the monitors closed the saver";
+    ASSERT_EQ(saver->Companions().size(), 2u);
+    EXPECT_EQ(saver->Companions()[0]->GetHandle(), kept);
+    EXPECT_EQ(placed(saver->Companions()[1]).rect, backend.screens[2]);
+
+    // A key on a companion ends all of them; the owner hears once.
+    std::vector<uint64_t> handles{leader};
+    for (GSSaverWnd* c : saver->Companions())
+        handles.push_back(c->GetHandle());
+    saver->Companions()[1]->Dispatch(WM_KEYDOWN, 'A', 0);
+    backend.RunPosted();
+    for (uint64_t h : handles)
+        EXPECT_EQ(Live(h), nullptr);
+    EXPECT_EQ(owner.received.size(), 1u);
+    EXPECT_FALSE(backend.screenWatcher) << "the closed saver still watches the monitors";
+}
+
 TEST_F(WindowsTest, PaintCountsEveryMessageButRendersOnlyWhatCanBeSeen) {
     auto* w = new CCAnimationWnd(&animation, 0, 1);
     ASSERT_TRUE(w->Create(0, nullptr));
