@@ -2,7 +2,8 @@
 # The configuration dialog end to end, on a real X display with real X input
 # (run under tests/xvfb-run.sh, 1024x768x24):
 #   config_e2e.sh PAVOCUBE CASE OUTDIR CURSORPROBE
-# CASE: firstrun | edit | cancel | testrun | benchmark | reportspeed | help | about
+# CASE: firstrun | edit | cancel | testrun | benchmark | reportspeed | help | about | monitors
+# (monitors: on a 2048x768x24 screen)
 # Controls are reached the way a user reaches them: clicks at their places
 # (dialog units are proportional to the dialog's size, whatever the font),
 # Tab, mnemonics, F1, Escape. Pictures of the preview are checked for
@@ -331,6 +332,40 @@ benchmark)
     wait_gone '^Pavo Cube$' 3 || fail "the report did not close"
     cmp -s "$profile" "$work/before.INI" || fail "a reported benchmark changed the profile"
     echo "ok: Benchmark measured and reported, and ignored clicks on its window"
+    ;;
+monitors)
+    # Two 1024x768 monitors side by side (RandR monitors of a 2048x768
+    # screen): the test run covers both and a click on the right one ends
+    # both; the benchmark measures on the primary monitor alone.
+    xrandr --setmonitor left 1024/270x768/203+0+0 screen >/dev/null || fail "xrandr refused the left monitor"
+    xrandr --setmonitor right 1024/270x768/203+1024+0 none >/dev/null || fail "xrandr refused the right monitor"
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    start /c
+    find_dialog
+    sleep 0.3
+    click_at 199 154
+    wait_fullscreen 3 || fail "a click on the preview started no test run"
+    sleep 0.5
+    [ "$(fullscreen_windows | wc -l)" -eq 2 ] || fail "the test run covers $(fullscreen_windows | wc -l) monitors, not 2"
+    import -window root "$out/testrun-monitors.png"
+    xdotool mousemove 1500 400
+    sleep 0.2
+    xdotool click 1
+    wait_fullscreen 2 gone || fail "a click on the right monitor left the test run open"
+    kill -0 "$pid" 2>/dev/null || fail "the program ended with the test run"
+    find_dialog
+    echo "ok: the test run covered both monitors and a click on the right one ended it"
+    xdotool mousemove $(at 120 183)
+    xdotool key --clearmodifiers alt+m
+    wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
+    sleep 0.3
+    [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor"
+    eval "$(xdotool getwindowgeometry --shell "$(fullscreen_window)")"
+    [ "$X,$Y" = "0,0" ] || fail "the benchmark sits at $X,$Y, not on the primary monitor"
+    box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
+    xdotool key --clearmodifiers Return
+    wait_gone '^Pavo Cube$' 3 || fail "the report did not close"
+    echo "ok: the benchmark measured on the primary monitor alone"
     ;;
 reportspeed)
     # With ReportSpeed on, the test run tells the dialog its speed as it ends.
