@@ -315,6 +315,10 @@ class QtBackend : public WindowBackend {
         add(primary);
         for (const QScreen* s : QGuiApplication::screens())
             if (s != primary) add(s);
+        if (rects.size() == 1 && x11::Connection()) {
+            std::vector<Rect> xinerama = x11::XineramaScreens();
+            if (xinerama.size() > 1) return xinerama;
+        }
         return rects;
     }
 

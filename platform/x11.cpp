@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
+#include <xcb/xinerama.h>
 
 #include <cstdlib>
 #include <map>
@@ -157,6 +158,26 @@ WindowPoint ScreenSize() {
     xcb_screen_t* s = c ? DefaultScreen(c) : nullptr;
     if (!s) return {};
     return {s->width_in_pixels, s->height_in_pixels};
+}
+
+std::vector<Rect> XineramaScreens() {
+    std::vector<Rect> rects;
+    xcb_connection_t* c = Connection();
+    if (!c) return rects;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xinerama_id);
+    if (!ext || !ext->present) return rects;
+    Reply<xcb_xinerama_is_active_reply_t> active(
+        xcb_xinerama_is_active_reply(c, xcb_xinerama_is_active(c), nullptr));
+    if (!active || !active->state) return rects;
+    Reply<xcb_xinerama_query_screens_reply_t> screens(
+        xcb_xinerama_query_screens_reply(c, xcb_xinerama_query_screens(c), nullptr));
+    if (!screens) return rects;
+    const xcb_xinerama_screen_info_t* info = xcb_xinerama_query_screens_screen_info(screens.get());
+    const int n = xcb_xinerama_query_screens_screen_info_length(screens.get());
+    for (int i = 0; i < n; ++i)
+        rects.push_back(
+            {info[i].x_org, info[i].y_org, info[i].x_org + info[i].width, info[i].y_org + info[i].height});
+    return rects;
 }
 
 bool WindowGeometry(uint32_t window, Rect* out) {

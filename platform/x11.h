@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/platformwindow.h"
 
@@ -31,6 +32,10 @@ struct PixelFormat {
 };
 const PixelFormat& ScreenFormat();
 WindowPoint ScreenSize();
+// The monitors Xinerama tells of (screen 0 first), empty when it is not
+// active. Qt reads monitors from RandR alone; an X server with Xinerama but
+// no RandR (Xvfb +xinerama, some multi-head set-ups) tells them only here.
+std::vector<Rect> XineramaScreens();
 
 // The size of a window's inside, or false when the id names no window.
 bool WindowGeometry(uint32_t window, Rect* out);
