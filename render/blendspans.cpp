@@ -4,10 +4,7 @@
 #include "render/blendtables.h"
 #include "render/colourspans.h"
 #include "render/pipeline.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "render/pixellanes.h"
 
 namespace {
 
@@ -27,33 +24,18 @@ ColourChannels CurrentColour() {
 } // namespace
 
 // out = d - BT[a][d - c] on red, green and blue; the fourth byte is kept.
-// Four pixels at a time the table is computed, not looked up:
-// BT[a][s] = sign(s) floor((a |s| + 127) / 255), where a |s| + 127 fits 16
-// unsigned bits and floor(m / 255) = (m * 0x8081) >> 23 exactly for them.
+// Four pixels at a time the table is computed in lanes, not looked up.
 void BlendRun32(uint8_t* px, int32_t count, int a, uint32_t pixel) {
     const uint8_t cb = static_cast<uint8_t>(pixel), cg = static_cast<uint8_t>(pixel >> 8),
                   cr = static_cast<uint8_t>(pixel >> 16);
 #if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128();
     const __m128i colour = _mm_setr_epi16(cb, cg, cr, 0, cb, cg, cr, 0);
     const __m128i scale = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i bias = _mm_set1_epi16(127);
-    const __m128i magic = _mm_set1_epi16(static_cast<short>(0x8081));
-    const __m128i keepFourth = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    auto half = [&](__m128i d) {
-        const __m128i s = _mm_sub_epi16(d, colour);
-        const __m128i sign = _mm_srai_epi16(s, 15);
-        const __m128i mag = _mm_sub_epi16(_mm_xor_si128(s, sign), sign);
-        const __m128i m = _mm_add_epi16(_mm_mullo_epi16(mag, scale), bias);
-        const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(m, magic), 7);
-        return _mm_sub_epi16(d, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
-    };
     for (; count >= 4; count -= 4, px += 16) {
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
-        const __m128i out =
-            _mm_packus_epi16(half(_mm_unpacklo_epi8(d, zero)), half(_mm_unpackhi_epi8(d, zero)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(px),
-                         _mm_or_si128(_mm_and_si128(d, keepFourth), _mm_andnot_si128(keepFourth, out)));
+        const __m128i d = lanes::Load4(px);
+        const __m128i out = _mm_packus_epi16(lanes::Towards<255>(lanes::Low(d), colour, scale),
+                                             lanes::Towards<255>(lanes::High(d), colour, scale));
+        lanes::Store4(px, lanes::KeepFourth(out, d, lanes::FourthBytes()));
     }
 #endif
     const int16_t* bt = BlendRow(a);

@@ -5,11 +5,9 @@
 #include "render/colourspans.h"
 #include "render/palette.h"
 #include "render/pipeline.h"
+#include "render/pixellanes.h"
 
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -20,6 +18,13 @@ constexpr uint32_t FullCoverage4 = 0x19191919; // four pixels at 25
 // tested rather than marked with a sentinel byte: a byte store followed by a
 // four-byte load over it stalls store forwarding, which cost more than the
 // test on short rows.
+// Ops that can weigh a whole group of four pixels whose coverage is mixed
+// take it in one go; the others see it a pixel at a time.
+template <typename Op>
+concept GroupOp = requires(Op& op) {
+    op.Group(int32_t{0}, uint32_t{0});
+};
+
 template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
     const uint8_t* cov = CoverageRow;
     auto groupAt = [cov](int32_t x) {
@@ -42,6 +47,11 @@ template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
                     x += 4;
                 while (x1 - x >= 4 && groupAt(x) == FullCoverage4);
                 op.FullRun(start, x);
+                continue;
+            }
+            if constexpr (GroupOp<Op>) {
+                op.Group(x, group);
+                x += 4;
                 continue;
             }
         }
@@ -80,25 +90,57 @@ template <typename F> inline void PerChannel(uint8_t* px, F f) {
     std::memcpy(px, &out, 4);
 }
 
-// out = d - CBT[k][d - s] on blue, green and red of the pixel at px, the
-// fourth byte kept. Computed rather than looked up: CBT[k][v] is
-// sign(v) floor((|v| k + 12) / 25), and floor(m / 25) = (m * 5243) >> 17
-// exactly for m <= 6387, so the three channels go through one register.
-inline void WeighPixel(uint8_t* px, uint32_t source, int k) {
+// out = d - CBT[k][d - s] on blue, green and red, the fourth byte kept.
+// Computed in lanes (pixellanes.h) rather than looked up, where SSE2 is
+// there. k = 0 gives d and k = 25 gives s exactly, on every channel, so a
+// group of four weighs its pixels alike whatever their coverage.
 #if defined(__SSE2__)
+// A pixel (or its weight) spread over the four 16-bit lanes of one pixel.
+inline __m128i PixelLanes(uint32_t v) {
+    return lanes::Low(_mm_cvtsi32_si128(static_cast<int>(v)));
+}
+inline uint32_t LanesPixel(__m128i v) {
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+}
+
+// The four coverage bytes of a group, each repeated over the four 16-bit
+// lanes of its pixel: pixels 0 and 1 in lo, 2 and 3 in hi.
+struct GroupLanes {
+    __m128i lo, hi;
+    explicit GroupLanes(uint32_t group) {
+        const __m128i k = PixelLanes(group);
+        const __m128i pairs = _mm_unpacklo_epi16(k, k);
+        lo = _mm_unpacklo_epi32(pairs, pairs);
+        hi = _mm_unpackhi_epi32(pairs, pairs);
+    }
+};
+
+// The fourth bytes a merge keeps from the target: all of them but those of
+// fully covered pixels, which take the source pixel whole, as a full run does.
+inline __m128i KeptFourthBytes(uint32_t group) {
+    __m128i c = _mm_cvtsi32_si128(static_cast<int>(group));
+    c = _mm_unpacklo_epi8(c, c);
+    c = _mm_unpacklo_epi16(c, c);
+    return _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(25)), lanes::FourthBytes());
+}
+
+// The four pixels at px weighed towards the four pixels of src by the
+// coverage bytes of group.
+inline void WeighGroup(uint8_t* px, __m128i src, uint32_t group) {
+    const __m128i d = lanes::Load4(px);
+    const GroupLanes k(group);
+    const __m128i out = _mm_packus_epi16(lanes::Towards<25>(lanes::Low(d), lanes::Low(src), k.lo),
+                                         lanes::Towards<25>(lanes::High(d), lanes::High(src), k.hi));
+    lanes::Store4(px, lanes::KeepFourth(out, d, KeptFourthBytes(group)));
+}
+#endif
+
+inline void WeighPixel(uint8_t* px, uint32_t source, int k) {
     uint32_t dv;
     std::memcpy(&dv, px, 4);
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(dv)), zero);
-    const __m128i src = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(source)), zero);
-    const __m128i v = _mm_sub_epi16(d, src);
-    const __m128i sign = _mm_srai_epi16(v, 15);
-    const __m128i mag = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-    const __m128i m =
-        _mm_add_epi16(_mm_mullo_epi16(mag, _mm_set1_epi16(static_cast<short>(k))), _mm_set1_epi16(12));
-    const __m128i q = _mm_srli_epi16(_mm_mulhi_epu16(m, _mm_set1_epi16(5243)), 1);
-    const __m128i out = _mm_sub_epi16(d, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
-    const uint32_t o = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+#if defined(__SSE2__)
+    const uint32_t o = LanesPixel(
+        lanes::Towards<25>(PixelLanes(dv), PixelLanes(source), _mm_set1_epi16(static_cast<short>(k))));
     const uint32_t result = (dv & 0xFF000000) | (o & 0x00FFFFFF);
     std::memcpy(px, &result, 4);
 #else
@@ -114,6 +156,11 @@ struct Flat32 {
     uint32_t p = DitherPattern[PlumeRow.y & 3];
     void FullRun(int32_t x0, int32_t x1) { FillWords(row + 4 * x0, p, static_cast<size_t>(x1 - x0)); }
     void Partial(int32_t x, int k) { WeighPixel(row + 4 * x, p, k); }
+#if defined(__SSE2__)
+    void Group(int32_t x, uint32_t group) {
+        WeighGroup(row + 4 * x, _mm_set1_epi32(static_cast<int>(p)), group);
+    }
+#endif
 };
 
 struct Generic32 {
@@ -126,6 +173,11 @@ struct Generic32 {
         std::memcpy(&sv, ScratchRow + 4 * x, 4);
         WeighPixel(row + 4 * x, sv, k);
     }
+#if defined(__SSE2__)
+    void Group(int32_t x, uint32_t group) {
+        WeighGroup(row + 4 * x, lanes::Load4(ScratchRow + 4 * x), group);
+    }
+#endif
 };
 
 // Colour channels in pixel order (blue, green, red) and alpha.
@@ -141,7 +193,35 @@ struct TransparentColour {
     }
 };
 
-// o = CBT[k][255 - a]; out = d - BT[o][d - c].
+// o = CBT[k][255 - a]; out = d - BT[o][d - c], the fourth byte kept.
+#if defined(__SSE2__)
+// Both tables computed in lanes: o = floor((k (255 - a) + 12) / 25) needs
+// no sign, since 255 - a >= 0.
+struct Blend32 : TransparentColour {
+    uint8_t* row = PlumeRow.row;
+    const __m128i colour = _mm_unpacklo_epi64(PixelLanes(DitherPattern[0]), PixelLanes(DitherPattern[0]));
+    const __m128i strength = _mm_set1_epi16(static_cast<short>(255 - alpha));
+    __m128i Strengths(__m128i k) const {
+        return lanes::Divide25(_mm_add_epi16(_mm_mullo_epi16(k, strength), _mm_set1_epi16(12)));
+    }
+    void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, DitherPattern[0]); }
+    void Partial(int32_t x, int k) {
+        uint32_t dv;
+        std::memcpy(&dv, row + 4 * x, 4);
+        const __m128i o = Strengths(_mm_set1_epi16(static_cast<short>(k)));
+        const uint32_t out = LanesPixel(lanes::Towards<255>(PixelLanes(dv), colour, o));
+        const uint32_t result = (dv & 0xFF000000) | (out & 0x00FFFFFF);
+        std::memcpy(row + 4 * x, &result, 4);
+    }
+    void Group(int32_t x, uint32_t group) {
+        const __m128i d = lanes::Load4(row + 4 * x);
+        const GroupLanes k(group);
+        const __m128i out = _mm_packus_epi16(lanes::Towards<255>(lanes::Low(d), colour, Strengths(k.lo)),
+                                             lanes::Towards<255>(lanes::High(d), colour, Strengths(k.hi)));
+        lanes::Store4(row + 4 * x, lanes::KeepFourth(out, d, lanes::FourthBytes()));
+    }
+};
+#else
 struct Blend32 : TransparentColour {
     uint8_t* row = PlumeRow.row;
     const int16_t* bt[26];
@@ -156,6 +236,7 @@ struct Blend32 : TransparentColour {
         PerChannel(row + 4 * x, [=](int ch, int d) { return static_cast<uint8_t>(d - b[d - colour[ch]]); });
     }
 };
+#endif
 
 // m = BT[255 - a][255 - c] per span; out = d - CBT[k][BT[m][d]].
 struct Multiply32 : TransparentColour {

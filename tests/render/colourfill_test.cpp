@@ -265,45 +265,82 @@ TEST(CoverageMerge, ThirtyTwoBitFlat) {
     EXPECT_EQ(MergeAt(32, 0x44332211, 0x808080, 2), 0x4452483Du);
 }
 
-// The 32-bit merges compute d - CBT[k][d - s] in registers: every
-// destination value at every coverage, against the table's definition, for
-// the flat colour and for pixels rendered into ScratchRow.
+// The 32-bit merges weigh in registers, a pixel or a group of four at a
+// time: every destination value, at each coverage alone and at coverages
+// mixed within groups over a range with ragged ends, against the tables'
+// definitions, for the flat colour, pixels rendered into ScratchRow and the
+// blend.
 TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
-    auto cbt = [](int k, int v) {
-        const int m = (std::abs(v) * k * 2 + 25) / 50; // round(v k / 25)
+    // sign(v) floor((|v| w + divisor / 2) / divisor): CBT at 25 (round(v k / 25)), BT at 255.
+    auto scaled = [](int v, int w, int divisor) {
+        const int m = (std::abs(v) * w * 2 + divisor) / (2 * divisor);
         return v < 0 ? -m : m;
     };
+    enum Kind { Flat, Generic, Blend };
+    struct Case {
+        Kind kind;
+        uint32_t colour;
+        int alpha; // blend only
+    };
+    const Case cases[] = {{Flat, 0x000000u, 0},    {Flat, 0xFFFFFFu, 0},   {Flat, 0x3080E0u, 0},
+                          {Generic, 0, 0},         {Blend, 0x3080E0u, 0},  {Blend, 0xFFFFFFu, 64},
+                          {Blend, 0x000000u, 191}, {Blend, 0x3080E0u, 255}};
     std::mt19937 rng(5);
-    for (bool generic : {false, true})
-        for (uint32_t colour : {0x000000u, 0xFFFFFFu, 0x3080E0u}) {
-            for (int k = 0; k <= 25; ++k) {
-                TestTarget t(256, 1, 32);
-                for (int x = 0; x < 256; ++x) {
-                    const uint32_t v = static_cast<uint32_t>(x) * 0x00010101u ^ 0x5A001F00u;
-                    std::memcpy(t.Row(0) + 4 * x, &v, 4);
-                }
-                std::vector<uint8_t> before(t.Row(0), t.Row(0) + 1024);
-                PlumeSetColour(colour);
-                std::vector<uint32_t> source(256);
-                for (int x = 0; x < 256; ++x) {
-                    source[x] = generic ? static_cast<uint32_t>(rng()) : DitherPattern[0];
-                    std::memcpy(ScratchRow + 4 * x, &source[x], 4);
-                    CoverageRow[x] = static_cast<uint8_t>(k);
-                }
-                PipelineBeginRows(0);
-                (generic ? ResolveGeneric32 : ResolveFlat32)(0, 256);
-                std::memset(CoverageRow, 0, 256); // the row loop's invariant: zero between fills
-                for (int x = 0; x < 256; ++x) {
-                    for (int ch = 0; ch < 3; ++ch) {
-                        const int d = before[4 * x + ch], s = (source[x] >> (8 * ch)) & 0xFF;
-                        const int expected = k == 25 ? s : d - cbt(k, d - s);
-                        ASSERT_EQ(t.Row(0)[4 * x + ch], expected) << "k " << k << " x " << x << " ch " << ch;
-                    }
-                    const int fourth = k == 25 ? static_cast<int>(source[x] >> 24) : before[4 * x + 3];
-                    ASSERT_EQ(t.Row(0)[4 * x + 3], fourth) << "k " << k;
+    for (const Case& c : cases) {
+        // Passes 0..25 put that coverage on every pixel of [0, 256); later
+        // ones mix 0, 25 and partial coverage, whole groups of each among
+        // them, over [3, 254).
+        for (int pass = 0; pass < 30; ++pass) {
+            const bool mixed = pass > 25;
+            const int x0 = mixed ? 3 : 0, x1 = mixed ? 254 : 256;
+            TestTarget t(256, 1, 32);
+            for (int x = 0; x < 256; ++x) {
+                const uint32_t v = static_cast<uint32_t>(x) * 0x00010101u ^ 0x5A001F00u;
+                std::memcpy(t.Row(0) + 4 * x, &v, 4);
+            }
+            std::vector<uint8_t> before(t.Row(0), t.Row(0) + 1024);
+            if (c.kind == Blend)
+                PlumeSetTransparentColour(c.colour, 0x0004 | static_cast<uint32_t>(c.alpha) << 8);
+            else
+                PlumeSetColour(c.colour);
+            std::vector<uint32_t> source(256);
+            std::vector<int> k(256);
+            for (int x = 0; x < 256; ++x) {
+                source[x] = c.kind == Generic ? static_cast<uint32_t>(rng()) : DitherPattern[0];
+                std::memcpy(ScratchRow + 4 * x, &source[x], 4);
+                const int r = static_cast<int>(rng() % 8);
+                const int whole = (x / 4) % 3 == 0 ? 25 : 0;
+                k[x] = !mixed            ? pass
+                       : (x / 4) % 5 < 2 ? whole
+                       : r == 0          ? 0
+                       : r == 1          ? 25
+                                         : static_cast<int>(rng() % 26);
+                CoverageRow[x] = static_cast<uint8_t>(x0 <= x && x < x1 ? k[x] : 0);
+            }
+            PipelineBeginRows(0);
+            const auto merge = c.kind == Flat      ? ResolveFlat32
+                               : c.kind == Generic ? ResolveGeneric32
+                                                   : TransparentMerges[0];
+            merge(x0, x1);
+            std::memset(CoverageRow, 0, 256); // the row loop's invariant: zero between fills
+            for (int x = 0; x < 256; ++x) {
+                const bool inside = x0 <= x && x < x1;
+                for (int ch = 0; ch < 4; ++ch) {
+                    const int d = before[4 * x + ch], s = (source[x] >> (8 * ch)) & 0xFF;
+                    int expected = d;
+                    if (inside && ch < 3 && c.kind == Blend)
+                        expected = d - scaled(d - s, scaled(255 - c.alpha, k[x], 25), 255);
+                    else if (inside && k[x] == 25 && c.kind != Blend)
+                        expected = s; // the fourth byte too: a full run copies the source pixel
+                    else if (inside && ch < 3)
+                        expected = d - scaled(d - s, k[x], 25);
+                    ASSERT_EQ(t.Row(0)[4 * x + ch], expected)
+                        << "kind " << c.kind << " colour " << c.colour << " pass " << pass << " x " << x
+                        << " ch " << ch << " k " << k[x];
                 }
             }
         }
+    }
 }
 
 TEST(CoverageMerge, EightBitGivesInverseMapIndices) {
