@@ -152,14 +152,20 @@ struct RowSpans {
     static constexpr int Capacity = 32;
     int32_t left[Capacity], right[Capacity];
     int count;
-    bool direct;              // spans went straight into CoverageRow
-    int64_t fullFrom, fullTo; // pixels whole in every sub-row so far
+    bool direct; // spans went straight into CoverageRow
+    // Every sub-row so far had one span; the interior lies right of all
+    // their left ends and left of all their right ends. Pixel c is whole
+    // when both fifths floor(5x + 1/2) of those ends bracket [5c, 5c + 5],
+    // and the fifths grow with x, so only the innermost ends need them.
+    bool single;
+    int32_t innerLeft, innerRight;
 
     void Start() {
         count = 0;
         direct = false;
-        fullFrom = INT64_MIN;
-        fullTo = INT64_MAX;
+        single = true;
+        innerLeft = INT32_MIN;
+        innerRight = INT32_MAX;
     }
     void Add(int32_t xl, int32_t xr) {
         if (!direct && count == Capacity) {
@@ -178,18 +184,22 @@ struct RowSpans {
     // After each sub-row: `first` is the index of its first span.
     void EndSubRow(int first) {
         if (direct || count - first != 1) {
-            fullFrom = INT64_MAX; // no interior for this row
+            single = false; // no interior for this row
             return;
         }
-        // Absolute fifths floor(5x + 1/2); pixel c is whole when pl <= 5c and pr >= 5c + 5.
-        const int64_t pl = (5 * static_cast<int64_t>(left[first]) + DeviceHalf) >> DeviceShift;
-        const int64_t pr = (5 * static_cast<int64_t>(right[first]) + DeviceHalf) >> DeviceShift;
-        fullFrom = std::max(fullFrom, (pl + 4) / 5);
-        fullTo = std::min(fullTo, pr / 5);
+        innerLeft = std::max(innerLeft, left[first]);
+        innerRight = std::min(innerRight, right[first]);
     }
     // Puts the held spans into CoverageRow; returns the whole run [x0, x1) or an empty one.
     std::pair<int32_t, int32_t> Finish() {
         if (direct) return {0, 0};
+        int64_t fullFrom = 0, fullTo = 0;
+        if (single) {
+            const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
+            const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
+            fullFrom = (pl + 4) / 5;
+            fullTo = pr / 5;
+        }
         if (fullFrom >= fullTo) {
             for (int i = 0; i < count; ++i)
                 coverage::AddSpan(left[i], right[i]);
