@@ -10,15 +10,22 @@
 
 void FillWords(uint8_t* dst, uint32_t word, size_t count) {
 #if defined(__SSE2__)
-    const __m128i v = _mm_set1_epi32(static_cast<int>(word));
-    for (; count >= 16; count -= 16, dst += 64) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48), v);
+    if (count >= 4) {
+        const __m128i v = _mm_set1_epi32(static_cast<int>(word));
+        uint8_t* const last = dst + 4 * count - 16;
+        for (; count >= 16; count -= 16, dst += 64) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), v);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 48), v);
+        }
+        for (; count >= 4; count -= 4, dst += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+        // The last one to three words: one store of the last four, over
+        // words already holding the same value.
+        if (count > 0) _mm_storeu_si128(reinterpret_cast<__m128i*>(last), v);
+        return;
     }
-    for (; count >= 4; count -= 4, dst += 16)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
 #endif
     for (; count > 0; --count, dst += 4)
         std::memcpy(dst, &word, 4);
