@@ -340,6 +340,14 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             const int32_t x0 = FloorPixel(touchedMin), x1 = CeilPixel(touchedMax);
             if (p.FillSpan) p.FillSpan(x0, x1, ScratchRow);
             p.ResolveCoverage(x0, x1);
+            // The rows after it that repeat its coverage, straight on when
+            // the merge is all the pipeline does per row.
+            if (5 * y + 9 <= repeatUntil && !p.BeginRow && !p.FillSpan) {
+                for (; y + 1 < b.y1 && 5 * y + 9 <= repeatUntil; ++y) {
+                    p.EndRow();
+                    p.ResolveCoverage(x0, x1);
+                }
+            }
         }
         p.EndRow();
     }
