@@ -299,8 +299,13 @@ sigterm_ends_preview)
 xscreensaver_runs_the_hack)
     # The real xscreensaver, with the program as its one hack. It will not
     # launch hacks as root, so root runs it as nobody.
+    # The build tree may sit where nobody cannot reach it (under /root, say),
+    # so nobody runs a copy; the preview needs nothing beside the program.
     AS=()
+    HACKPROGRAM=$PAVOCUBE
     if [ "$(id -u)" = 0 ]; then
+        HACKPROGRAM=$WORK/pavocube
+        cp "$PAVOCUBE" "$HACKPROGRAM"
         chown -R 65534:65534 "$WORK"
         AS=(setpriv --reuid=65534 --regid=65534 --clear-groups)
     fi
@@ -312,7 +317,7 @@ lock: False
 splash: False
 fade: False
 unfade: False
-programs: "Pavo Cube" $PAVOCUBE -root \n
+programs: "Pavo Cube" $HACKPROGRAM -root \n
 CONF
     [ "$(id -u)" = 0 ] && chown 65534:65534 "$HOME/.xscreensaver"
     "${AS[@]}" env HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
