@@ -33,6 +33,9 @@ PlatformWindow* CubeAnimation::Preview(uint64_t parentHandle) {
 }
 
 CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
+    // A new window, whose surface may sit where a freed one was: nothing kept
+    // for that address may be taken for what the new surface shows.
+    ForgetRegion();
     // The eye 33 units in front of the origin; at depth 24 a span of 11
     // world units fills the surface width.
     return new (std::nothrow)
@@ -52,7 +55,7 @@ int CubeAnimation::BuildScene(PlatformWindow* parent) {
         CreateObjects(s.boxNumber, s.boxSize, s.boxSpeed, s.boxSpacing, s.cubeNumber, s.cubeSize, s.cubeSpeed,
                       s.faceImage);
     }
-    lastSurface = nullptr;
+    ForgetRegion(); // the next frame on every surface clears it
     return objects.IsEmpty() ? 0 : 1;
 }
 
@@ -96,7 +99,7 @@ void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     if (!surface || !camera) return;
     objects.AnimateAll(sceneTime, camera->viewMatrix, camera->projection);
     surface->SetPerspective(1);
-    if (surface != lastSurface) objects.ResetForSurface(surface);
+    if (surface != lastSurface) objects.SwitchSurface(lastSurface, surface);
     objects.EraseAll(surface);
     objects.DrawAll(surface);
     lastSurface = surface;

@@ -18,15 +18,22 @@ class CubeAnimation : public CCAnimation {
 
     PlatformWindow* Configure(PlatformWindow* parent) override;
     PlatformWindow* Preview(uint64_t parentHandle) override;
+    // Also forgets every surface, as ForgetRegion does.
     CCAnimationView* CreateView(const Rect& windowRect) override;
     // 1 when the scene has at least one object.
     int BuildScene(PlatformWindow* parent) override;
     // Advances sceneTime by timeStep once at least tickInterval ms have passed.
     void Tick(uint32_t now) override;
+    // One frame. Windows over several monitors each render the one scene
+    // onto their own surface in turn; each still repaints only what changed
+    // on it since its own previous frame.
     void Render(PlumeRegion* surface, CCAnimationView* view) override;
     int GetTransparency() override;
-    // The next frame clears and presents the whole surface.
-    void ForgetRegion() override { lastSurface = nullptr; }
+    // The next frame on every surface clears and presents all of it.
+    void ForgetRegion() override {
+        lastSurface = nullptr;
+        objects.ForgetSurfaces();
+    }
     // Opens the benchmark window on the two-cube test scene: 1, or 0.
     virtual int RunBenchmark();
 

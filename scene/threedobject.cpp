@@ -104,7 +104,8 @@ void ThreeDObjectList::InsertBefore(ThreeDObject* at, ThreeDObject* obj) {
 
 void ThreeDObjectList::AddHead(ThreeDObject* obj) {
     if (!obj) return;
-    Unlink(obj); // out of any neighbours it still has
+    ForgetSurfaces(); // what was kept does not cover the new object
+    Unlink(obj);      // out of any neighbours it still has
     obj->next = head;
     if (head) head->prev = obj;
     head = obj;
@@ -112,6 +113,7 @@ void ThreeDObjectList::AddHead(ThreeDObject* obj) {
 }
 
 void ThreeDObjectList::DeleteAll() {
+    ForgetSurfaces(); // kept rectangles point at the objects
     ThreeDObject* o = head;
     head = tail = nullptr;
     while (o) {
@@ -153,6 +155,33 @@ void ThreeDObjectList::ResetForSurface(PlumeRegion* surface) {
     head->lastRect = *surface->GetRect();
     for (ThreeDObject* o = head->next; o; o = o->next)
         o->lastRect = Rect{};
+}
+
+void ThreeDObjectList::SwitchSurface(const PlumeRegion* from, PlumeRegion* to) {
+    if (from) {
+        KeptSurface* k = nullptr;
+        for (KeptSurface& e : kept)
+            if (e.surface == from || (!k && !e.surface)) k = &e;
+        if (!k) k = &kept.emplace_back();
+        k->surface = from;
+        k->rects.clear();
+        k->rects.reserve(static_cast<size_t>(Count())); // once per scene and surface
+        for (ThreeDObject* o = head; o; o = o->next)
+            k->rects.push_back({o, o->drawnRect});
+    }
+    for (KeptSurface& e : kept) {
+        if (e.surface != to) continue;
+        for (const KeptRect& r : e.rects)
+            r.object->lastRect = r.drawn;
+        e.surface = nullptr; // the objects hold it again
+        return;
+    }
+    ResetForSurface(to);
+}
+
+void ThreeDObjectList::ForgetSurfaces() {
+    for (KeptSurface& e : kept)
+        e.surface = nullptr;
 }
 
 void ThreeDObjectList::EraseAll(PlumeRegion* surface) {

@@ -7,6 +7,8 @@
 #include "scene/matrix.h"
 #include "scene/rect.h"
 
+#include <vector>
+
 class PlumeRegion;
 
 class ThreeDObject {
@@ -56,6 +58,17 @@ class ThreeDObjectList {
     // One insertion-sort step keeping descending depth from head.
     void Reposition(ThreeDObject* obj);
     void ResetForSurface(PlumeRegion* surface);
+    // One scene may show on several surfaces (a window per monitor), while
+    // the objects' rectangles describe only the surface drawn last. Moving to
+    // another keeps every object's drawnRect for the surface left (from may
+    // be null: nothing to keep) and makes what `to` showed at its own last
+    // frame the area to erase, so each surface still repaints only what
+    // changed on it; a surface with nothing kept is reset (ResetForSurface).
+    // The surfaces are keys only, never used: from may be gone already.
+    void SwitchSurface(const PlumeRegion* from, PlumeRegion* to);
+    // Drops what was kept for every surface: each one not drawn last is reset
+    // when it comes round again. Adding or deleting objects does this too.
+    void ForgetSurfaces();
     void EraseAll(PlumeRegion* surface);
     void DrawAll(PlumeRegion* surface);
     void MergeDirtyRects();
@@ -64,6 +77,18 @@ class ThreeDObjectList {
     ThreeDObject* tail = nullptr; // nearest
 
   private:
+    struct KeptRect {
+        ThreeDObject* object;
+        Rect drawn;
+    };
+    // A surface's rectangles while another one is drawn; an entry whose
+    // surface is null is free, its storage kept for the next.
+    struct KeptSurface {
+        const PlumeRegion* surface = nullptr;
+        std::vector<KeptRect> rects;
+    };
+    std::vector<KeptSurface> kept;
+
     void Unlink(ThreeDObject* obj);
     void InsertAfter(ThreeDObject* at, ThreeDObject* obj);
     void InsertBefore(ThreeDObject* at, ThreeDObject* obj);

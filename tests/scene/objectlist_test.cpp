@@ -1,6 +1,7 @@
 // The object list: painter's order kept by single insertion steps, and the
 // merging of dirty rectangles before they are presented.
 #include "scene/threedobject.h"
+#include "surface/memoryregion.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,45 @@ TEST(ObjectList, MergeDirtyRects) {
             for (size_t j = i + 1; j < presented.size(); ++j)
                 EXPECT_FALSE(IntersectRect(nullptr, presented[i], presented[j]));
     }
+}
+
+// Two surfaces drawn in turn: each object's rectangles follow it through a
+// re-sort, and nothing kept outlives a change of the objects or a forget.
+TEST(ObjectList, SwitchSurfaceKeepsEachSurfacesRectangles) {
+    MemoryRegion a(0, 32), b(0, 32);
+    ASSERT_EQ(a.Create(nullptr, {0, 0, 64, 48}), 1);
+    ASSERT_EQ(b.Create(nullptr, {0, 0, 32, 24}), 1);
+    ThreeDObjectList list;
+    std::vector<Probe*> p = Build(list, {5, 3});
+    auto drawn = [&](Rect r0, Rect r1) {
+        p[0]->drawnRect = r0;
+        p[1]->drawnRect = r1;
+    };
+    auto last = [&] { return std::vector<Rect>{p[0]->lastRect, p[1]->lastRect}; };
+    const Rect a0{1, 1, 9, 9}, a1{20, 20, 30, 30}, b0{2, 3, 4, 5}, b1{6, 7, 8, 9};
+
+    list.SwitchSurface(nullptr, &a); // never seen: cleared whole
+    EXPECT_EQ(last(), (std::vector<Rect>{{0, 0, 64, 48}, {}}));
+    drawn(a0, a1);
+    list.SwitchSurface(&a, &b);
+    EXPECT_EQ(last(), (std::vector<Rect>{{0, 0, 32, 24}, {}}));
+    drawn(b0, b1);
+    p[1]->depth = 9;
+    list.Reposition(p[1]); // now the head
+    list.SwitchSurface(&b, &a);
+    EXPECT_EQ(last(), (std::vector<Rect>{a0, a1}));
+    list.SwitchSurface(&a, &b);
+    EXPECT_EQ(last(), (std::vector<Rect>{b0, b1}));
+
+    list.ForgetSurfaces();
+    list.SwitchSurface(nullptr, &a);
+    EXPECT_EQ(last(), (std::vector<Rect>{{}, {0, 0, 64, 48}}));
+
+    list.SwitchSurface(&a, &b); // a kept, then an object joins
+    list.AddHead(new Probe(2, 1));
+    list.SwitchSurface(&b, &a);
+    EXPECT_EQ(list.head->lastRect, (Rect{0, 0, 64, 48}));
+    EXPECT_EQ(last(), (std::vector<Rect>{{}, {}}));
 }
 
 TEST(ObjectList, AnimateResetsTheFrameRectangles) {

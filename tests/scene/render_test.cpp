@@ -16,7 +16,9 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,26 +59,31 @@ bool Presented(const MemoryRegion& s, int x, int row) {
     return false;
 }
 
+// Pixels that differ from before but lie in no presented copy.
+int Strays(const std::vector<uint8_t>& before, const MemoryRegion& s) {
+    const std::vector<uint8_t> after = Pixels(s);
+    const int bpp = s.Depth() / 8;
+    int strays = 0;
+    for (int row = 0; row < s.GetRect()->bottom; ++row)
+        for (int x = 0; x < s.GetRect()->right; ++x) {
+            const size_t at = size_t(row) * s.Stride() + size_t(x) * bpp;
+            if (std::memcmp(&before[at], &after[at], bpp) != 0 && !Presented(s, x, row)) ++strays;
+        }
+    return strays;
+}
+
 // Draws frames 1..count after a first one and checks each: every pixel that
 // changed lies in a presented copy, and presented copies overlap in no more
 // than the column group that widening to fours may share. Returns the mean
 // presented pixels per frame after the first.
 uint64_t CheckFrames(SceneFrames& f, CubeAnimation& a, MemoryRegion& s, CCAnimationView* view, int count) {
-    const int w = s.GetRect()->right, h = s.GetRect()->bottom, bpp = s.Depth() / 8;
     uint64_t later = 0;
     for (int i = 1; i <= count; ++i) {
         const std::vector<uint8_t> before = Pixels(s);
         a.Tick(15u * i);
         f.Frame(a, s, view);
         later += s.presentedPixels;
-        const std::vector<uint8_t> after = Pixels(s);
-        int strays = 0;
-        for (int row = 0; row < h; ++row)
-            for (int x = 0; x < w; ++x) {
-                const size_t at = size_t(row) * s.Stride() + size_t(x) * bpp;
-                if (std::memcmp(&before[at], &after[at], bpp) != 0 && !Presented(s, x, row)) ++strays;
-            }
-        EXPECT_EQ(strays, 0) << "frame " << i;
+        EXPECT_EQ(Strays(before, s), 0) << "frame " << i;
         for (size_t p = 0; p < s.presented.size(); ++p)
             for (size_t q = p + 1; q < s.presented.size(); ++q) {
                 const PresentGeometry &g = s.presented[p], &o = s.presented[q];
@@ -165,6 +172,130 @@ TEST_F(SceneFrames, NewSurfaceAndForgetRegionRepaintEverything) {
     a.BuildScene(nullptr); // a rebuild repaints as well
     Frame(a, other, view.get());
     EXPECT_EQ(other.presentedPixels, uint64_t{W} * H);
+}
+
+// The full-screen saver over two monitors: one scene, a surface and a view
+// per window, painted in turn after every tick. Each surface must show what
+// it would alone, presenting only what changed on it.
+TEST_F(SceneFrames, SurfacesDrawnInTurnEachRepaintOnlyTheirChanges) {
+    struct Shape {
+        int w, h, depth, transparency;
+    };
+    struct Case {
+        const char* name;
+        Shape shapes[2];
+    };
+    const Case cases[] = {
+        {"two alike", {{W, H, 32, 1}, {W, H, 32, 1}}},
+        {"different sizes and depths", {{W, H, 32, 0}, {320, 200, 8, 0}}},
+    };
+    struct Screen {
+        std::optional<MemoryRegion> surface;
+        std::unique_ptr<CCAnimationView> view;
+        // The same surface drawn by a scene of its own at the same times.
+        CubeAnimation alone;
+        MemoryRegion aloneSurface;
+        std::unique_ptr<CCAnimationView> aloneView;
+        explicit Screen(const Shape& s) : aloneSurface(s.transparency, s.depth) {}
+    };
+    auto build = [](CubeAnimation& a) {
+        SceneRandomState = 1;
+        return a.BuildScene(nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CubeAnimation a;
+        ASSERT_EQ(build(a), 1);
+        std::vector<std::unique_ptr<Screen>> screens;
+        for (const Shape& sh : c.shapes) {
+            auto& sc = *screens.emplace_back(std::make_unique<Screen>(sh));
+            sc.surface.emplace(sh.transparency, sh.depth);
+            ASSERT_EQ(sc.surface->Create(nullptr, {0, 0, sh.w, sh.h}), 1);
+            sc.view.reset(a.CreateView({0, 0, sh.w, sh.h}));
+            ASSERT_EQ(build(sc.alone), 1);
+            ASSERT_EQ(sc.aloneSurface.Create(nullptr, {0, 0, sh.w, sh.h}), 1);
+            sc.aloneView.reset(sc.alone.CreateView({0, 0, sh.w, sh.h}));
+        }
+        uint32_t now = 0;
+        // One tick, then each window's paint; returns each surface's presented pixels.
+        auto round = [&](int n) {
+            now += 15;
+            a.Tick(now);
+            std::vector<uint64_t> presented;
+            for (auto& sc : screens) {
+                sc->alone.Tick(now);
+                Frame(sc->alone, sc->aloneSurface, sc->aloneView.get());
+                const std::vector<uint8_t> before = Pixels(*sc->surface);
+                Frame(a, *sc->surface, sc->view.get());
+                presented.push_back(sc->surface->presentedPixels);
+                EXPECT_TRUE(Pixels(*sc->surface) == Pixels(sc->aloneSurface)) << "round " << n;
+                EXPECT_EQ(Strays(before, *sc->surface), 0) << "round " << n;
+            }
+            return presented;
+        };
+        auto area = [](const Screen& sc) {
+            return uint64_t(sc.surface->GetRect()->right) * sc.surface->GetRect()->bottom;
+        };
+        auto expectIncremental = [&](int rounds) {
+            uint64_t sum[2] = {};
+            for (int i = 0; i < rounds; ++i) {
+                const std::vector<uint64_t> p = round(i);
+                for (int k = 0; k < 2; ++k) {
+                    EXPECT_LT(p[k], area(*screens[k])) << "round " << i;
+                    sum[k] += p[k];
+                }
+            }
+            for (int k = 0; k < 2; ++k) {
+                EXPECT_LT(sum[k] / rounds, area(*screens[k]) / 4) << "screen " << k;
+                // No trails: the same as a first frame at this time.
+                const MemoryRegion& s = *screens[k]->surface;
+                CubeAnimation fresh;
+                build(fresh);
+                fresh.sceneTime = a.sceneTime;
+                MemoryRegion freshSurface(c.shapes[k].transparency, c.shapes[k].depth);
+                ASSERT_EQ(freshSurface.Create(nullptr, *s.GetRect()), 1);
+                std::unique_ptr<CCAnimationView> view(fresh.CreateView(*s.GetRect()));
+                Frame(fresh, freshSurface, view.get());
+                EXPECT_TRUE(Pixels(s) == Pixels(freshSurface)) << "screen " << k;
+            }
+        };
+        auto expectWhole = [&](const char* after) {
+            const std::vector<uint64_t> p = round(-1);
+            for (int k = 0; k < 2; ++k)
+                EXPECT_EQ(p[k], area(*screens[k])) << after << ", screen " << k;
+        };
+
+        expectWhole("the first frames");
+        expectIncremental(40);
+        if (::testing::Test::HasFailure()) return;
+
+        // Whatever may have left what a surface shows unknown repaints every
+        // surface whole once. A new window's surface may take a freed one's
+        // address: its view is made after it, as the windows do.
+        Screen& second = *screens[1];
+        const Shape& sh = c.shapes[1];
+        const std::pair<const char*, std::function<void()>> forgets[] = {
+            {"ForgetRegion", [&] { a.ForgetRegion(); }},
+            {"BuildScene",
+             [&] {
+                 build(a);
+                 build(screens[0]->alone);
+                 build(second.alone);
+             }},
+            {"a new surface where the old one was",
+             [&] {
+                 second.surface.reset();
+                 second.surface.emplace(sh.transparency, sh.depth);
+                 ASSERT_EQ(second.surface->Create(nullptr, {0, 0, sh.w, sh.h}), 1);
+                 second.view.reset(a.CreateView({0, 0, sh.w, sh.h}));
+             }},
+        };
+        for (const auto& [what, forget] : forgets) {
+            forget();
+            expectWhole(what);
+            expectIncremental(5);
+        }
+    }
 }
 
 TEST_F(SceneFrames, DegenerateBoxDrawsAndPresentsNothing) {
