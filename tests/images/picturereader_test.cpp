@@ -55,7 +55,10 @@ std::vector<uint8_t> Encode(const QImage& image, const char* format, int quality
 // turns the pixels instead of writing the tag, so the tag is put in here).
 std::vector<uint8_t> JpegWithOrientation(const QImage& stored, uint16_t orientation) {
     std::vector<uint8_t> jpeg = Encode(stored, "jpeg");
-    std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    // Reserved up front: growing these small vectors trips a false -Warray-bounds in GCC 12.
+    std::vector<uint8_t> tiff;
+    tiff.reserve(32);
+    tiff.insert(tiff.end(), {'I', 'I', 42, 0, 8, 0, 0, 0});
     Put16(tiff, 1);      // one entry
     Put16(tiff, 0x0112); // Orientation
     Put16(tiff, 3);      // SHORT
@@ -63,14 +66,21 @@ std::vector<uint8_t> JpegWithOrientation(const QImage& stored, uint16_t orientat
     Put16(tiff, orientation);
     Put16(tiff, 0);
     Put32(tiff, 0); // no next directory
-    std::vector<uint8_t> segment = {0xFF, 0xE1};
+    std::vector<uint8_t> segment;
+    segment.reserve(10 + tiff.size());
+    segment.insert(segment.end(), {0xFF, 0xE1});
     const size_t length = 2 + 6 + tiff.size();
     segment.push_back(uint8_t(length >> 8));
     segment.push_back(uint8_t(length));
     segment.insert(segment.end(), {'E', 'x', 'i', 'f', 0, 0});
     segment.insert(segment.end(), tiff.begin(), tiff.end());
-    jpeg.insert(jpeg.begin() + 2, segment.begin(), segment.end()); // right after SOI
-    return jpeg;
+    std::vector<uint8_t> out;
+    out.reserve(jpeg.size() + segment.size());
+    out.push_back(jpeg[0]); // SOI, then the segment
+    out.push_back(jpeg[1]);
+    out.insert(out.end(), segment.begin(), segment.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
 }
 
 // The pixel (blue, green, red) at x and y counted from the picture's top, in

@@ -50,7 +50,7 @@ TEST(VideoRenderTest, FrameClockDrivesVideoFaces) {
                        clip + "'"));
     Colours at[2][2]; // [switch][frame 10, frame 80]
     for (int videoSwitch : {0, 1}) {
-        const std::string ini = dir.file("p" + std::to_string(videoSwitch) + ".ini");
+        const std::string ini = dir.file(std::to_string(videoSwitch) + "-profile.ini");
         const std::string out = dir.file("out" + std::to_string(videoSwitch));
         std::ofstream profile(ini);
         profile << "[Cube]\nNumber=2\n";
