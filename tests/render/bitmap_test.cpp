@@ -439,8 +439,8 @@ TEST(BitmapFrame, RotatedPerspectivePicture) {
     // The test data sit beside this file.
     std::string here = __FILE__;
     here.erase(here.find_last_of('/') + 1);
-    const std::string stored = here + "data/bitmap_perspective.bmp";
-    const std::string written = ::testing::TempDir() + "bitmap_perspective.bmp";
+    const std::string stored = here + "data/bitmap_projective.bmp";
+    const std::string written = ::testing::TempDir() + "bitmap_projective.bmp";
     ASSERT_EQ(PlumeWriteTargetBmp(written.c_str()), 0);
     if (std::getenv("PAVO_UPDATE_FRAMES")) {
         ASSERT_EQ(PlumeWriteTargetBmp(stored.c_str()), 0);
