@@ -44,6 +44,20 @@ wait_exit() {
 
 boxes() { xdotool search --onlyvisible --name '^Pavo Cube$' 2>/dev/null; }
 
+# Waits up to 10 seconds for a visible window that `xdotool search` finds with
+# the arguments after PID, for as long as process PID lives; prints its id.
+wait_window() {
+    local pid=$1 w i
+    shift
+    for ((i = 0; i < 200; i++)); do
+        w="$(xdotool search --onlyvisible "$@" 2>/dev/null | head -1)"
+        [ -n "$w" ] && { echo "$w"; return 0; }
+        kill -0 "$pid" 2>/dev/null || return 1
+        sleep 0.05
+    done
+    return 1
+}
+
 # Starts pavocube with the arguments, expects exactly one box captioned
 # "Pavo Cube", compares its picture with the stored one (data/box_ID.png, the
 # box of string ID as this program draws it under Xvfb with the packaged
@@ -55,14 +69,9 @@ expect_box() {
     "$exe" "$@" >"$work/out.txt" 2>&1 &
     local pid=$!
     pids+=("$pid")
-    local wid="" i
-    for ((i = 0; i < 200; i++)); do
-        wid="$(boxes)"
-        [ -n "$wid" ] && break
-        kill -0 "$pid" 2>/dev/null || fail "pavocube $* ended without a box: $(cat "$work/out.txt")"
-        sleep 0.05
-    done
-    [ -n "$wid" ] || fail "pavocube $*: no box captioned Pavo Cube"
+    local wid
+    wait_window "$pid" --name '^Pavo Cube$' >/dev/null ||
+        fail "pavocube $*: no box captioned Pavo Cube: $(cat "$work/out.txt")"
     sleep 0.5
     [ "$(boxes | wc -l)" -eq 1 ] || fail "pavocube $*: more than one box"
     wid="$(boxes)"
@@ -167,14 +176,8 @@ dialog)
         "$exe" $args >"$work/out.txt" 2>&1 &
         pid=$!
         pids+=("$pid")
-        dialog=""
-        for ((i = 0; i < 200; i++)); do
-            dialog="$(xdotool search --onlyvisible --name '^Pavo Cube v1\.04$' 2>/dev/null | head -1)"
-            [ -n "$dialog" ] && break
-            kill -0 "$pid" 2>/dev/null || fail "pavocube $args ended without its dialog: $(cat "$work/out.txt")"
-            sleep 0.05
-        done
-        [ -n "$dialog" ] || fail "pavocube $args opened no dialog"
+        wait_window "$pid" --name '^Pavo Cube v1\.04$' >/dev/null ||
+            fail "pavocube $args opened no dialog: $(cat "$work/out.txt")"
         [ -z "$(boxes)" ] || fail "pavocube $args showed a box"
         kill "$pid"
         wait_exit "$pid" 5 || kill -9 "$pid"
@@ -183,27 +186,17 @@ dialog)
     ;;
 guard)
     # One full-screen saver at a time; one killed outright frees its place.
-    saver_window() { # PID: its visible window, waiting for it
-        local w i
-        for ((i = 0; i < 200; i++)); do
-            w="$(xdotool search --onlyvisible --pid "$1" 2>/dev/null | head -1)"
-            [ -n "$w" ] && { echo "$w"; return 0; }
-            kill -0 "$1" 2>/dev/null || return 1
-            sleep 0.05
-        done
-        return 1
-    }
     "$exe" /s >"$work/first.txt" 2>&1 &
     first=$!
     pids+=("$first")
-    saver_window "$first" >/dev/null || fail "the first /s opened no window: $(cat "$work/first.txt")"
+    wait_window "$first" --pid "$first" >/dev/null || fail "the first /s opened no window: $(cat "$work/first.txt")"
     expect_silent_exit /s
     kill -9 "$first"
     wait "$first" 2>/dev/null
     "$exe" /s >"$work/third.txt" 2>&1 &
     third=$!
     pids+=("$third")
-    saver_window "$third" >/dev/null || fail "after SIGKILL of the first, /s still refused: $(cat "$work/third.txt")"
+    wait_window "$third" --pid "$third" >/dev/null || fail "after SIGKILL of the first, /s still refused: $(cat "$work/third.txt")"
     echo "ok: a /s after the first was killed runs"
     ;;
 *)
