@@ -92,16 +92,35 @@ void ExpectBuiltFrom(const QDialog& dialog, const DialogTemplate& t) {
     }
 }
 
-class QtDialogTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
+// The application of the dialog tests, made by the first of them and ended
+// by the test run itself. A static QApplication would end during exit,
+// after Qt's own globals (the theme icon cache the xcb file chooser fills):
+// its clean-up then runs on freed objects and the process dies at the end.
+class QtApplicationEnvironment : public ::testing::Environment {
+  public:
+    static void Start() {
+        if (app) return;
         // No display needed to build and inspect widgets.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "test_config_qt";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        app = new QApplication(argc, argv);
     }
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+    }
+
+  private:
+    static inline QApplication* app = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+class QtDialogTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { QtApplicationEnvironment::Start(); }
 };
 
 } // namespace
