@@ -19,6 +19,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -332,7 +333,16 @@ QStringList SetUpChooser(QFileDialog& chooser, const OpenFileRequest& request) {
         chooser.selectNameFilter(filters.value(index < filters.size() ? index : 0));
     }
     if (!request.directory.empty()) chooser.setDirectory(QString::fromStdString(request.directory));
-    if (!request.fileName.empty()) chooser.selectFile(QString::fromStdString(request.fileName));
+    const QString name = QString::fromStdString(request.fileName);
+    if (name.isEmpty()) return filters;
+    // A whole path as the name must not take the chooser to its folder, as
+    // selectFile would: it opens where the user last browsed, the path typed
+    // in its name field.
+    auto* nameEdit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name.contains(QLatin1Char('/')) && nameEdit)
+        nameEdit->setText(name);
+    else
+        chooser.selectFile(name);
     return filters;
 }
 
@@ -417,7 +427,10 @@ void ConfigDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && watched == Control(IDC_IMAGE_PATH))
+    // A pop-up (the field's own context menu) takes the keyboard only for a
+    // while; the field has not lost the focus to anything.
+    if (event->type() == QEvent::FocusOut && watched == Control(IDC_IMAGE_PATH) &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
         logic->OnImagePathKillFocus();
     return QDialog::eventFilter(watched, event);
 }

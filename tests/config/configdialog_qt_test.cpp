@@ -206,6 +206,23 @@ TEST_F(QtDialogTest, ChooserOffersItsPatternsWithoutRegardToCase) {
     }
 }
 
+// Browse after a pick from another folder: the chooser opens in the folder
+// last browsed, the whole current path in its name field, and taking that
+// name as it stands picks the current file.
+TEST_F(QtDialogTest, ChooserStaysInTheLastFolderWithAWholePathAsName) {
+    QTemporaryDir last, current;
+    const QString face = current.filePath(QStringLiteral("face.bmp"));
+    QFile f(face);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const BrowseStart start = ChooseBrowseStart(face.toStdString(), last.path().toStdString() + "/");
+    QFileDialog chooser;
+    SetUpChooser(chooser, {start.directory, start.fileName, BrowseFilterText(false), 1});
+    EXPECT_EQ(chooser.directory().absolutePath().toStdString(),
+              QDir(last.path()).absolutePath().toStdString());
+    EXPECT_EQ(chooser.selectedFiles().join(QLatin1Char('|')).toStdString(), face.toStdString());
+}
+
 TEST(BenchmarkRenderRect, AtMost640By480Centred) {
     struct Case {
         Rect client, expected;
