@@ -8,14 +8,7 @@
 set -eu
 PAVOCUBE=${1:-$(dirname "$0")/../build/pavocube}
 RUN=${2:-10}
-WORK=$(mktemp -d /tmp/pavo-bench.XXXXXX)
-export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 7 -screen 0 1920x1080x24 -br -nolisten tcp 7>"$WORK/display" 2>/dev/null &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.02; done
-export DISPLAY=:$(head -1 "$WORK/display")
+. "$(dirname "$0")/bench_display.sh"
 
 # name, then the profile's [Cube] and [Box] numbers ("" for the default).
 scenes=("default||" "3 cubes, 18 boxes|3|18" "16 cubes, 256 boxes|16|256")
