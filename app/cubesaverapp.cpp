@@ -108,11 +108,17 @@ bool CubeSaverApp::OpenMode(const CommandLine& commandLine) {
     case ModeAction::ConfigureNoOwner:
         window = animation->Configure(nullptr);
         break;
-    case ModeAction::ConfigureForeground:
+    case ModeAction::ConfigureForeground: {
         // The dialog is owned by the window in front now, not by the number
-        // after "c"; a foreign window stays a foreign owner.
-        window = animation->Configure(PlatformWindow::FromHandle(GetForegroundWindow()));
+        // after "c"; another program's window owns it through the window
+        // manager.
+        const uint64_t foreground = GetForegroundWindow();
+        PlatformWindow* own = PlatformWindow::FromHandle(foreground);
+        if (!own) SetForeignDialogOwner(foreground);
+        window = animation->Configure(own);
+        SetForeignDialogOwner(0);
         break;
+    }
     case ModeAction::RunSaver:
         window = animation->RunSaver(3);
         break;

@@ -10,6 +10,7 @@
 #include "config/dialogtemplate.h"
 #include "config/helpwindow.h"
 #include "images/videoimage.h"
+#include "platform/x11.h"
 #include "resources/strings.h"
 #include "scene/cubeanimation.h"
 #include "windows/ccanimationwnd.h"
@@ -29,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QWindow>
 
 namespace {
 
@@ -193,6 +195,18 @@ bool ConfigDialog::Open() {
     logic->OnInitDialog();
     if (QWidget* ok = Control(IDC_OK)) ok->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void ConfigDialog::SetForeignOwner(uint64_t handle) {
+    Rect inside;
+    // Qt takes any number as a window: ask the server first.
+    if (handle == x11::RootWindow() || handle > 0xFFFFFFFFu ||
+        !x11::WindowGeometry(static_cast<uint32_t>(handle), &inside))
+        return;
+    foreignOwner.reset(QWindow::fromWinId(static_cast<WId>(handle)));
+    if (!foreignOwner) return;
+    winId();
+    if (QWindow* w = windowHandle()) w->setTransientParent(foreignOwner.get());
 }
 
 bool ConfigDialog::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {

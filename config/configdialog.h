@@ -10,11 +10,13 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 class CCAnimationWnd;
 class CubeConfigDialog;
 class QFileDialog;
 class QWidget;
+class QWindow;
 
 // Qt's own file chooser set up as Browse asks: start, filters (their
 // patterns matched without regard to case) and the filter index. Answers
@@ -31,6 +33,10 @@ class ConfigDialog : public QDialog, public ConfigView {
     // be made. The dialog is then enabled and shown by the caller.
     bool Open();
     PlatformWindow* Window() { return &window; }
+    // Before the dialog is shown: it belongs to this window of another
+    // program too (WM_TRANSIENT_FOR). A handle that names no window is
+    // ignored.
+    void SetForeignOwner(uint64_t handle);
 
     // ConfigView
     std::string GetText(int32_t id) override;
@@ -78,4 +84,5 @@ class ConfigDialog : public QDialog, public ConfigView {
     std::map<int32_t, QWidget*> controls;
     QWidget* previewHost = nullptr; // native child the preview sits in, at the placeholder's place
     CCAnimationWnd* preview = nullptr;
+    std::unique_ptr<QWindow> foreignOwner;
 };

@@ -9,6 +9,14 @@
 
 #include <new>
 
+namespace {
+uint64_t foreignOwner = 0;
+}
+
+void SetForeignDialogOwner(uint64_t handle) {
+    foreignOwner = handle;
+}
+
 PlatformWindow* ConfigDialogHost::CreateConfigDialog(CubeConfigDialog* dialog, PlatformWindow* parent) {
     if (!dialog) return nullptr;
     auto* d = new (std::nothrow) ConfigDialog(dialog, parent);
@@ -17,6 +25,8 @@ PlatformWindow* ConfigDialogHost::CreateConfigDialog(CubeConfigDialog* dialog, P
         delete d;
         return nullptr;
     }
+    if (!parent && foreignOwner) d->SetForeignOwner(foreignOwner);
+    foreignOwner = 0;
     d->setEnabled(true);
     d->show();
     // Shown the Windows way: as the active window, keyboard included.

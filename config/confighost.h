@@ -16,3 +16,8 @@ class ConfigDialogHost : public AnimationHost {
 // Installs the desktop windows (InstallDesktopWindows) with this layer
 // joined to them. Needs a QApplication; safe to call more than once.
 void InstallConfigDialogs();
+
+// The next dialog opened without an owner of ours belongs to this window of
+// another program (the one in front when /c started): the window manager
+// keeps the dialog above it. 0 for none.
+void SetForeignDialogOwner(uint64_t handle);

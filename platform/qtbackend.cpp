@@ -47,7 +47,9 @@ class EventWindow : public QWindow {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool alt = k->key() == Qt::Key_Alt || (k->modifiers() & Qt::AltModifier);
-            owner->Dispatch(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(k->nativeVirtualKey()), 0);
+            const WPARAM key =
+                k->key() == Qt::Key_Escape ? VK_ESCAPE : static_cast<WPARAM>(k->nativeVirtualKey());
+            owner->Dispatch(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
             return true;
         }
         case QEvent::MouseButtonPress: {
@@ -122,20 +124,19 @@ class QtNativeWindow : public NativeWindow {
             auto* p = static_cast<QtNativeWindow*>(cs.parent->Native());
             w->setParent(p->window.get());
             flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
-        } else if (cs.exStyle & WS_EX_TOPMOST) {
-            // Above everything, with no frame and no window manager's say.
-            flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                    Qt::X11BypassWindowManagerHint;
-        }
-        if (cs.exStyle & WS_EX_NOACTIVATE)
-            flags |= Qt::WindowDoesNotAcceptFocus;
-        else if (cs.style & WS_POPUP) {
-            flags = Qt::Window | Qt::FramelessWindowHint;
         } else if (child && cs.foreignParent == root) {
             // A child of the root window is a top-level window covering it.
             flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
+        } else if (cs.style & WS_POPUP) {
+            flags = Qt::Window | Qt::FramelessWindowHint;
         }
+        // Top-level or pop-up alike: above everything, docks and panels
+        // included, with no frame and no window manager's say.
+        if (cs.exStyle & WS_EX_TOPMOST)
+            flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+        if (cs.exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
         w->setFlags(flags);
+        if (!cs.title.empty()) w->setTitle(QString::fromStdString(cs.title));
         w->setGeometry(cs.rect.left, cs.rect.top, cs.rect.right - cs.rect.left, cs.rect.bottom - cs.rect.top);
         if (cs.windowClass.invisibleCursor) w->setCursor(Qt::BlankCursor);
         w->create();
@@ -175,6 +176,8 @@ class QtNativeWindow : public NativeWindow {
         // everything: ask it for full screen.
         if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection())
             window->showFullScreen();
+        else if (cs.style & WS_MAXIMIZE)
+            window->showMaximized();
         else
             window->show();
         return true;
