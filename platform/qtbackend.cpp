@@ -104,10 +104,11 @@ class QtNativeWindow : public NativeWindow {
     ~QtNativeWindow() override { Destroy(); }
 
     bool Create(const CreateStruct& cs) override {
-        auto w = std::make_unique<EventWindow>(owner);
-        Qt::WindowFlags flags = Qt::Window;
         const uint32_t root = x11::RootWindow();
         const bool child = (cs.style & WS_CHILD) != 0;
+        if (child && root != 0 && cs.foreignParent == root) return DrawOnRoot(root);
+        auto w = std::make_unique<EventWindow>(owner);
+        Qt::WindowFlags flags = Qt::Window;
         if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
             Rect inside;
             // Qt takes any number as a window: ask the server first.
@@ -124,9 +125,6 @@ class QtNativeWindow : public NativeWindow {
             auto* p = static_cast<QtNativeWindow*>(cs.parent->Native());
             w->setParent(p->window.get());
             flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
-        } else if (child && cs.foreignParent == root) {
-            // A child of the root window is a top-level window covering it.
-            flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         } else if (cs.style & WS_POPUP) {
             flags = Qt::Window | Qt::FramelessWindowHint;
         }
@@ -188,6 +186,11 @@ class QtNativeWindow : public NativeWindow {
         alive = std::make_shared<bool>(true);
         if (watch) x11::Unwatch(watch);
         watch = 0;
+        if (exposeWatch) x11::Unwatch(exposeWatch);
+        exposeWatch = 0;
+        // The desktop's own background comes back.
+        if (rootId) x11::ClearWindow(rootId);
+        rootId = 0;
         parentId = 0;
         store.reset();
         staging = QImage();
@@ -195,14 +198,16 @@ class QtNativeWindow : public NativeWindow {
         foreign.reset();
     }
 
-    uint64_t Handle() const override { return window ? static_cast<uint64_t>(window->winId()) : 0; }
+    uint64_t Handle() const override { return window ? static_cast<uint64_t>(window->winId()) : rootId; }
 
     Rect ClientRect() const override {
+        if (rootId) return rootRect;
         if (!window) return {};
         return {0, 0, window->width(), window->height()};
     }
 
-    bool IsExposed() const override { return window && window->isExposed(); }
+    // The root window is always there to be seen, between the windows over it.
+    bool IsExposed() const override { return rootId != 0 || (window && window->isExposed()); }
 
     void SetGeometry(const Rect& r) override {
         if (window) window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
@@ -214,6 +219,7 @@ class QtNativeWindow : public NativeWindow {
 
     uint64_t PutRect(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h,
                      int32_t destX, int32_t destY) override {
+        if (rootId) return x11::PutRect(rootId, p, x0, row0, w, h, destX, destY);
         if (!window) return 0;
         if (x11::Connection())
             return x11::PutRect(static_cast<uint32_t>(window->winId()), p, x0, row0, w, h, destX, destY);
@@ -229,6 +235,27 @@ class QtNativeWindow : public NativeWindow {
     }
 
   private:
+    // xscreensaver's -root with no window of its own: the picture goes onto
+    // the root window itself, the desktop's background, beneath every window
+    // and taking no input, as other hacks draw. What a window moving away
+    // uncovers is drawn again whole; a new screen size is a new size.
+    bool DrawOnRoot(uint32_t root) {
+        if (!x11::WindowGeometry(root, &rootRect)) return false;
+        rootId = root;
+        auto lost = alive;
+        PlatformWindow* target = owner;
+        exposeWatch = x11::WatchExposure(root, [lost, target] {
+            if (*lost) target->Dispatch(WM_PAVO_EXPOSED, 0, 0);
+        });
+        Rect* size = &rootRect;
+        watch = x11::WatchStructure(root, [lost, target, size](bool, int32_t w, int32_t h) {
+            if (!*lost || (w == size->right && h == size->bottom)) return;
+            *size = {0, 0, w, h};
+            target->SetClientSize(w, h);
+        });
+        return true;
+    }
+
     // Without an X server (Wayland, offscreen): Qt's backing store, painted
     // and flushed for the copied rectangle only.
     uint64_t PutThroughBackingStore(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w,
@@ -264,7 +291,10 @@ class QtNativeWindow : public NativeWindow {
     std::unique_ptr<EventWindow> window;
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
+    uint32_t rootId = 0; // drawing on the root window, which is not ours
+    Rect rootRect;
     uint64_t watch = 0;
+    uint64_t exposeWatch = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
