@@ -1,6 +1,6 @@
 #include "app/lifetime.h"
 
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "images/faceimage.h"
 #include "images/videoimage.h"
 #include "scene/cubeanimation.h"

@@ -2,7 +2,7 @@
 // logic, and the windows the logic asks for.
 #include "config/configdialog.h"
 
-#include "app/registeredmessages.h"
+#include "base/registeredmessages.h"
 #include "config/aboutdialog.h"
 #include "config/browse.h"
 #include "config/cubeconfigdialog.h"

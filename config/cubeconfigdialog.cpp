@@ -3,7 +3,7 @@
 // buttons and result.
 #include "config/cubeconfigdialog.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "config/browse.h"
 #include "config/dialogtemplate.h"
 #include "config/resourceformat.h"

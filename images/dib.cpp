@@ -6,7 +6,7 @@
 // header, bottom-up rows, and masks only where they are 5-5-5 or 8-8-8.
 #include "images/dib.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "resources/strings.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // registered event types, the message box and the screen's depth.
 #include "platform/application.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "settings/screencaps.h"
 
 #include <QAbstractEventDispatcher>

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/rect.h"       // Rect: window rectangles follow the same rules
 #include "platform/ximage.h" // SurfacePixels: what a surface hands over to be shown
-#include "scene/rect.h"      // Rect: window rectangles follow the same rules
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;

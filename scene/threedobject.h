@@ -4,8 +4,8 @@
 // animate, erase, draw, merge and present.
 #pragma once
 
+#include "base/rect.h"
 #include "scene/matrix.h"
-#include "scene/rect.h"
 
 #include <vector>
 

@@ -4,8 +4,8 @@
 // pixels and copy presented rectangles to their window.
 #pragma once
 
+#include "base/rect.h"
 #include "render/plume.h"
-#include "scene/rect.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // per paint; clicks for the parent.
 #include "windows/ccanimationwnd.h"
 
-#include "app/registeredmessages.h"
+#include "base/registeredmessages.h"
 #include "scene/ccanimation.h"
 #include "scene/view.h"
 

@@ -4,7 +4,7 @@
 // A left click becomes "CCAnimationWndClick" for the parent.
 #pragma once
 
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "windows/plumewnd.h"
 
 #include <cstdint>

@@ -2,8 +2,8 @@
 // companions over the other monitors.
 #include "windows/gssaverwnd.h"
 
-#include "app/registeredmessages.h"
-#include "app/tickcount.h"
+#include "base/registeredmessages.h"
+#include "base/tickcount.h"
 #include "settings/profile.h"
 
 #include <algorithm>

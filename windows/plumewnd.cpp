@@ -1,7 +1,7 @@
 // The surface side of every animation window.
 #include "windows/plumewnd.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/ximage.h"
 #include "resources/strings.h"
 #include "windows/screenregions.h"

@@ -2,7 +2,7 @@
 // rectangle reaches the window.
 #include "windows/screenregions.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/platformwindow.h"
 #include "resources/strings.h"
 #include "settings/profile.h"

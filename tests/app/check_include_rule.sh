@@ -6,9 +6,8 @@
 set -u
 cd "$1" || exit 2
 
-plain=(render scene images settings surface resources)
-plain_files=(app/commandline.* app/idlepass.* app/instanceguard.* app/redrawlist.* app/registeredmessages.*
-             app/tickcount.* app/messages.*)
+plain=(base render scene images settings surface resources)
+plain_files=(app/commandline.* app/idlepass.* app/instanceguard.* app/lifetime.*)
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/|X11/|xcb/|GL/|libav[a-z]*/|libsw[a-z]*/|platform/|windows/|app/cubesaverapp|config/dialog)'
 
 found="$(grep -rnE "$pattern" --include='*.h' --include='*.cpp' "${plain[@]}" "${plain_files[@]}" 2>/dev/null)"

@@ -2,7 +2,7 @@
 // references back before the images go (the sanitizer build catches the
 // other order as a use after free).
 #include "app/lifetime.h"
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "config/cubeconfigdialog.h"
 #include "images/faceimage.h"
 #include "scene/cubeanimation.h"

@@ -1,7 +1,7 @@
 // The redraw list, the clock's wrap, and the idle pass's count rule.
 #include "app/idlepass.h"
-#include "app/messages.h"
-#include "app/redrawlist.h"
+#include "base/messages.h"
+#include "base/redrawlist.h"
 #include "scene/ccanimation.h"
 #include "scene/frameclock.h"
 

@@ -3,7 +3,7 @@
 // Qt dialog's controls, a host whose windows are tokens, a private profile.
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "config/cubeconfigdialog.h"
 #include "config/dialogtemplate.h"
 #include "images/faceimage.h"

@@ -1,7 +1,7 @@
 // The drawing side of the render surfaces: the shared tables, the surface
 // DIB, the geometry of presenting, and what the fills hand the renderer.
+#include "base/rect.h"
 #include "render/context.h"
-#include "scene/rect.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"

@@ -3,7 +3,7 @@
 // for Wayland): rows reach the window right side up, a dirty rectangle
 // changes only its own pixels, and with the real scene only the first frame
 // is copied whole.
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "platform/qtbackend.h"

@@ -3,9 +3,9 @@
 // on-screen surfaces count as presented.
 #include "fakeplatform.h"
 
-#include "app/messages.h"
-#include "app/redrawlist.h"
-#include "app/registeredmessages.h"
+#include "base/messages.h"
+#include "base/redrawlist.h"
+#include "base/registeredmessages.h"
 #include "resources/strings.h"
 #include "settings/profile.h"
 #include "settings/screencaps.h"
