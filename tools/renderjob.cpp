@@ -7,12 +7,11 @@
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/view.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
-
-#include "config/cubeconfigdialog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -137,17 +136,16 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
 RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
                        const FrameSink& sink) {
     RenderResult result;
-    CubeAnimation animation;
-    // The first build makes the settings holder; the benchmark scene is then
-    // built the way the dialog asks for it.
-    if (!animation.BuildScene(nullptr) && !options.benchmarkScene) {
+    CubeProfile profile;
+    profile.Load();
+    CubeAnimation animation(&profile);
+    // The benchmark scene follows the settings' one as in the dialog, which
+    // has drawn the scene's random values first.
+    if (!animation.BuildScene() && !options.benchmarkScene) {
         result.error = "the settings give an empty scene (Cube/Number and Box/Number)";
         return result;
     }
-    if (options.benchmarkScene) {
-        animation.settings->benchmarkRunning = 1;
-        animation.BuildScene(nullptr);
-    }
+    if (options.benchmarkScene) animation.StartBenchmarkScene();
     // The benchmark window always draws opaque, whatever the setting.
     const int transparency = options.transparency >= 0 ? options.transparency
                              : options.benchmarkScene  ? 0

@@ -17,6 +17,12 @@ CCAnimationWnd::~CCAnimationWnd() {
     view = nullptr;
 }
 
+CCAnimationWnd* CCAnimationWnd::OpenPreview(CCAnimation* animation, int32_t transparency,
+                                            uint64_t parentHandle) {
+    auto* w = new CCAnimationWnd(animation, transparency, 1);
+    return w->Create(parentHandle, nullptr) ? w : nullptr;
+}
+
 bool CCAnimationWnd::Create(uint64_t parentHandle, const Rect* rect) {
     CreateStruct cs;
     cs.windowClass.ownDC = true;

@@ -30,6 +30,12 @@ bool GSSaverWnd::CreateOnScreen(const Rect& screen, uint32_t exStyle, PlatformWi
     return CreateEx(cs);
 }
 
+GSSaverWnd* GSSaverWnd::Open(CCAnimation* animation, int32_t transparency, int32_t mouseTolerance) {
+    auto* w = new GSSaverWnd(animation, transparency, mouseTolerance);
+    // On failure the window object has deleted itself.
+    return w->CreateFullScreen(GetForegroundWindow()) ? w : nullptr;
+}
+
 bool GSSaverWnd::CreateFullScreen(uint64_t owner) {
     // One monitor: (0, 0) to the screen's size, as ever.
     screenRect = GetPrimaryScreenRect();

@@ -9,10 +9,10 @@
 #include "platform/qtbackend.h"
 #include "platform/x11.h"
 #include "scene/cubeanimation.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 #include "surface/renderglobals.h"
 #include "windows/ccanimationwnd.h"
-#include "windows/desktophost.h"
 #include "windows/screenregions.h"
 
 #include <QElapsedTimer>
@@ -222,8 +222,11 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
 
 TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
     UseDeep(false);
-    CubeAnimation animation;
-    PlatformWindow* opened = animation.Preview(0);
+    CubeProfile profile;
+    profile.Load();
+    CubeAnimation animation(&profile);
+    ASSERT_EQ(animation.BuildScene(), 1);
+    PlatformWindow* opened = CCAnimationWnd::OpenPreview(&animation, profile.settings.transparency, 0);
     ASSERT_NE(opened, nullptr);
     auto* w = static_cast<CCAnimationWnd*>(opened);
     WaitExposed(w);
@@ -252,7 +255,7 @@ TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
-    InstallDesktopWindows();
+    InstallQtWindowBackend();
     SetDefaultDib(LoadDibResource(IDB_LOGO));
     if (!InitRenderGlobals()) return 1;
     const int result = RUN_ALL_TESTS();
