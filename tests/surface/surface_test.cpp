@@ -63,6 +63,24 @@ TEST_F(Surface, SharedPaletteFollowsTheRenderersDefault) {
     }
 }
 
+// The surface's block and the renderer's row addressing follow one rule at
+// every depth the renderer draws, odd widths included: the last row the
+// renderer writes lies inside the block.
+TEST(SurfaceDib, RowsAsTheRendererAddressesThem) {
+    for (int depth : {1, 4, 8, 16, 32}) {
+        for (int width : {1, 5, 9, 31, 33}) {
+            SCOPED_TRACE(testing::Message() << depth << " bit, width " << width);
+            BITMAPINFOHEADER* h = NewSurfaceDib(depth, width, 3);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(PlumeSelectTarget(h, DibBits(h), 0), 0);
+            EXPECT_EQ(uint32_t(Plume.stride), SurfaceStride(depth, width));
+            EXPECT_EQ(h->biSizeImage, 3u * uint32_t(Plume.stride));
+            EXPECT_EQ(SurfaceStride(depth, width), DibStride(width, depth));
+            FreeSurfaceDib(h);
+        }
+    }
+}
+
 TEST(SurfaceDib, LayoutWithSpareRow) {
     struct Case {
         int depth, width, height;
