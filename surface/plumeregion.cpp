@@ -82,8 +82,8 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
                                 PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
                                 int32_t /*reserved*/) {
     if (!image) return;
-    uint32_t flags = static_cast<uint32_t>(fillMode) & 0xFF;
-    if (transparency) flags += (static_cast<uint32_t>(transparencyArg) & 0xFFFF) << 8;
+    const uint32_t flags = PlumeBitmapFillFlags(static_cast<uint32_t>(fillMode),
+                                                transparency ? static_cast<uint32_t>(transparencyArg) : 0);
     const double b = ClampBrightness(brightness);
     const uint32_t grey = static_cast<uint32_t>(b * 255.0);
     const uint32_t tint = grey * 0x010101;
