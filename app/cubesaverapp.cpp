@@ -17,6 +17,7 @@
 #include "platform/qtbackend.h"
 #include "resources/strings.h"
 #include "scene/frameclock.h"
+#include "scene/startup.h"
 #include "settings/profile.h"
 #include "surface/renderglobals.h"
 
@@ -52,22 +53,18 @@ CubeSaverApp::~CubeSaverApp() {
 }
 
 bool CubeSaverApp::InitInstance() {
-    // The profile is named after the executable, in the config folder.
-    SetProfilePath(DefaultProfilePath(BaseName(ExecutablePath())));
-
     RegisterMessages([](const char* name) { return RegisterWindowMessage(name); });
     FrameClock = TickCount();
 
-    char videoKey[16];
-    std::snprintf(videoKey, sizeof videoKey, "%d", 584912);
-    int videoSwitch = GetProfileInt("General", videoKey, 0);
-
-    SetDefaultDib(LoadDibResource(IDB_LOGO));
-    if (!CheckDefaultDib()) return false; // an altered logo: no window, no message
-    LoadVideoSupport(videoSwitch);
     // Face pictures in the formats photos come in, decoded by Qt.
     InstallPictureReader();
-    if (!InitRenderGlobals()) {
+    // The profile is named after the executable, in the config folder.
+    switch (StartPlainLayers(DefaultProfilePath(BaseName(ExecutablePath())))) {
+    case StartupResult::Ready:
+        break;
+    case StartupResult::LogoDamaged:
+        return false; // an altered logo: no window, no message
+    case StartupResult::NoMemory:
         ShowMessage(IDS_NO_MEMORY);
         return false;
     }

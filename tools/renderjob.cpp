@@ -6,6 +6,7 @@
 #include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
+#include "scene/startup.h"
 #include "scene/view.h"
 #include "settings/cubeprofile.h"
 #include "settings/profile.h"
@@ -117,20 +118,17 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
 }
 
 bool PrepareRenderer(const RenderOptions& options, std::string& error) {
-    SetProfilePath(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini);
-    if (!InitRenderGlobals()) {
+    switch (StartPlainLayers(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini)) {
+    case StartupResult::Ready:
+        return true;
+    case StartupResult::LogoDamaged:
+        error = "the built-in logo is damaged";
+        return false;
+    case StartupResult::NoMemory:
         error = "not enough memory for the render tables";
         return false;
     }
-    SetDefaultDib(LoadDibResource(IDB_LOGO));
-    if (!CheckDefaultDib()) {
-        error = "the built-in logo is damaged";
-        return false;
-    }
-    // Video faces play here as in the saver when the profile enables them;
-    // FrameClock picks their frames.
-    LoadVideoSupport(GetProfileInt("General", "584912", 0));
-    return true;
+    return false;
 }
 
 RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
