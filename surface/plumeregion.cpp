@@ -110,6 +110,35 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
                            0);
 }
 
+namespace {
+
+// The erase rectangle in scene units: +-4096 pixels about the centre; the
+// clip cuts it down to the area to erase.
+constexpr int32_t kEraseExtent = 268435456;
+
+} // namespace
+
+void PlumeRegion::EraseRect(const Rect& r) {
+    PlumeRect saved;
+    PlumeGetClipRect(&saved);
+    const PlumeRect clip = {r.left, r.top, r.right, r.bottom};
+    PlumeSetClipRect(&clip);
+    PlumeSetColour(0);
+    const PlumePoint corners[2] = {{-kEraseExtent, -kEraseExtent}, {kEraseExtent, kEraseExtent}};
+    PlumeFillRect(corners);
+    PlumeSetClipRect(&saved);
+}
+
+void PlumeRegion::ResetChangedRect() {
+    PlumeResetChangedRect();
+}
+
+Rect PlumeRegion::ChangedRect() const {
+    PlumeRect changed;
+    PlumeGetChangedRect(&changed);
+    return {changed.x0, changed.y0, changed.x1, changed.y1};
+}
+
 void PlumeRegion::FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4) {
     static constexpr uint8_t kVerbs[4] = {PlumeMoveTo, PlumeLineTo, PlumeLineTo, PlumeLineTo};
     const PlumePoint points[4] = {p1, p2, p3, p4};

@@ -67,6 +67,11 @@ class PlumeRegion {
                                PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
                                int32_t reserved);
     virtual void FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4);
+    // Black over r (surface pixels); the clip stays as it was.
+    void EraseRect(const Rect& r);
+    // The box of what the fills since ResetChangedRect touched.
+    void ResetChangedRect();
+    Rect ChangedRect() const;
 
     const Rect* GetRect() const { return &rect; }
     void SetPerspective(int32_t on) { perspective = on; }
