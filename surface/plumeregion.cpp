@@ -2,7 +2,6 @@
 // geometry of presenting a dirty rectangle.
 #include "surface/plumeregion.h"
 
-#include "settings/screencaps.h"
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
 
@@ -30,11 +29,8 @@ PresentGeometry ComputePresentGeometry(int32_t surfaceWidth, int32_t surfaceHeig
             originY + (surfaceHeight - dirty->bottom)};
 }
 
-PlumeRegion::PlumeRegion(int32_t transparency_) : transparency(transparency_) {
-    const ScreenCaps caps = GetScreenCaps();
-    rasterCaps = caps.rasterCaps;
-    screenDepth = caps.depth;
-}
+PlumeRegion::PlumeRegion(int32_t transparency_, const ScreenCaps& screen)
+    : transparency(transparency_), rasterCaps(screen.rasterCaps), screenDepth(screen.depth) {}
 
 int PlumeRegion::Create(RegionWindow* window_, const Rect& clientRect) {
     if (!window_) return 0;

@@ -6,6 +6,7 @@
 
 #include "base/rect.h"
 #include "render/plume.h"
+#include "settings/screencaps.h"
 
 #include <cstdint>
 
@@ -42,7 +43,8 @@ PresentGeometry ComputePresentGeometry(int32_t surfaceWidth, int32_t surfaceHeig
 
 class PlumeRegion {
   public:
-    explicit PlumeRegion(int32_t transparency);
+    // screen: the screen the surface is shown on, as its creator knows it.
+    explicit PlumeRegion(int32_t transparency, const ScreenCaps& screen = ScreenCaps{});
     virtual ~PlumeRegion() = default;
     PlumeRegion(const PlumeRegion&) = delete;
     PlumeRegion& operator=(const PlumeRegion&) = delete;

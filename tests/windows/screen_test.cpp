@@ -164,7 +164,7 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
         if (!k.shared) {
             // Replace the preferred kind by the fallback for this window.
             delete w.region;
-            auto* s = new SetDIBitsRegion(0);
+            auto* s = new SetDIBitsRegion(0, GetScreenCaps(), k.deep);
             Rect client{0, 0, W, H};
             ASSERT_TRUE(s->Create(&w, client));
             w.region = s;
