@@ -9,9 +9,7 @@
 #include "base/redrawlist.h"
 #include "base/registeredmessages.h"
 #include "base/tickcount.h"
-#include "images/dib.h"
 #include "images/faceimage.h"
-#include "images/videoimage.h"
 #include "platform/picturereader.h"
 #include "platform/platformwindow.h"
 #include "platform/qtbackend.h"
@@ -19,7 +17,6 @@
 #include "scene/frameclock.h"
 #include "scene/startup.h"
 #include "settings/profile.h"
-#include "surface/renderglobals.h"
 
 #include <cstdio>
 #include <cstdlib>

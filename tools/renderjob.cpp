@@ -1,9 +1,7 @@
 // Options, the frame loop and the .bmp writer of the headless renderer.
 #include "tools/renderjob.h"
 
-#include "images/dib.h"
 #include "images/faceimage.h"
-#include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/startup.h"
