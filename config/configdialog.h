@@ -33,10 +33,12 @@ class ConfigDialog : public QDialog, public ConfigView {
     // be made. The dialog is then enabled and shown by the caller.
     bool Open();
     PlatformWindow* Window() { return &window; }
-    // Before the dialog is shown: it belongs to this window of another
-    // program too (WM_TRANSIENT_FOR). A handle that names no window is
-    // ignored.
-    void SetForeignOwner(uint64_t handle);
+    // The configure mode's dialog over that logic: modeless, shown, enabled
+    // and active; null when it could not be made. Without an owner of ours
+    // it may belong to a window of another program (foreignOwner, the one in
+    // front when /c started): the window manager keeps it above that one.
+    static PlatformWindow* OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner,
+                                        uint64_t foreignOwner = 0);
 
     // ConfigView
     std::string GetText(int32_t id) override;
@@ -55,7 +57,8 @@ class ConfigDialog : public QDialog, public ConfigView {
     bool RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) override;
     void ShowHelpContents() override;
     void RunAboutBox() override;
-    void AdoptTestRun(PlatformWindow* saver) override;
+    void StartTestRun(int32_t mouseTolerance) override;
+    bool StartBenchmark() override;
     void DestroyDialog() override;
     bool VideoFacesAvailable() override;
     int32_t ScreenDepth() override;
@@ -74,6 +77,10 @@ class ConfigDialog : public QDialog, public ConfigView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Before the dialog is shown: it belongs to this window of another
+    // program too (WM_TRANSIENT_FOR). A handle that names no window is
+    // ignored.
+    void SetForeignOwner(uint64_t handle);
     void BuildControls();
     bool OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
     QWidget* Control(int32_t id) const;

@@ -1,7 +1,7 @@
 // Loading, saving, parsing and formatting the settings record.
 #include "settings/settings.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "images/faceimage.h"
 #include "images/picturedecoder.h"
 #include "images/videoimage.h"

@@ -2,7 +2,7 @@
 // and the clock reaching every image.
 #include "images/faceimage.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "images/dib.h"
 #include "images/picturedecoder.h"
 #include "resources/strings.h"
