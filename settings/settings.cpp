@@ -9,10 +9,10 @@
 #include "settings/profiletext.h"
 #include "settings/screencaps.h"
 
-#include <charconv>
-#include <cmath>
 #include <algorithm>
+#include <charconv>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <limits>
 

@@ -3,9 +3,9 @@
 #include "settings/profiletext.h"
 #include "tests/settings/profiletestutil.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
