@@ -154,6 +154,13 @@ bool ProfileText::Set(std::string_view section, std::string_view key, std::strin
         key.front() == ';' || key.front() == '[')
         return false;
     value = Trim(value);
+    // A value that is itself quoted keeps its quotes through a read, which
+    // strips one pair: it is stored in one more.
+    std::string quoted;
+    if (Unquote(value).size() != value.size()) {
+        quoted = '"' + std::string(value) + '"';
+        value = quoted;
+    }
     std::string_view br = LineBreakOf(text);
 
     SectionSpan span = FindSection(text, section);

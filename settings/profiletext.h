@@ -13,11 +13,13 @@ class ProfileText {
     explicit ProfileText(std::string text) : text(std::move(text)) {}
 
     // The trimmed value of the first matching key in the first matching
-    // section; nothing when the section or key is absent.
+    // section, without one pair of matching quotes round it; nothing when
+    // the section or key is absent.
     std::optional<std::string> Find(std::string_view section, std::string_view key) const;
 
     // Replaces the value of the key's line, or adds the key at the end of its
-    // section, or adds the section at the end of the text. False (and the
+    // section, or adds the section at the end of the text. A value in quotes
+    // of its own is stored in one more pair, so that Find gives it back. False (and the
     // text unchanged) for names or values that would break the line
     // structure: line breaks anywhere, '=' in a key, ']' in a section name.
     bool Set(std::string_view section, std::string_view key, std::string_view value);

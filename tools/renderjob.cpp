@@ -174,6 +174,9 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         FrameClock = 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
+        // Each frame shows the video frames due at its tick, however long
+        // they take to decode (the program itself shows what is ready).
+        WaitForVideoFrames();
         surface->ResetPresentCount();
         const auto t0 = std::chrono::steady_clock::now();
         surface->BeginDraw();

@@ -178,6 +178,11 @@ TEST(ProfileRead, OnePairOfMatchingQuotesIsStripped) {
         EXPECT_EQ(GetProfileString("Cube", "Image1"), c.value) << c.stored;
     }
     EXPECT_EQ(GetProfileInt("Cube", "Number", 0), 7);
+    // What is written reads back, quotes and all.
+    for (const char* value : {"\"/x/a.bmp\"", "'b'", "\"", "\"\""}) {
+        ASSERT_TRUE(WriteProfileString("Cube", "Image2", value));
+        EXPECT_EQ(GetProfileString("Cube", "Image2"), value);
+    }
 }
 
 TEST(ProfileRead, Utf8ByteOrderMarkIsSkippedAndKept) {
