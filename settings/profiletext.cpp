@@ -354,7 +354,7 @@ bool ReplaceProfileFile(const std::string& path, const std::string& text) {
         mode = st.st_mode & 07777;
     }
 
-    const std::string base = target.substr(dir.size() + (dir == "/" ? 0 : 1));
+    const std::string base = target.substr(target.rfind('/') + 1); // npos + 1: no folder in the name
     RemoveStaleTemporaries(dir, base);
     std::string tmp = target + "." + std::string(TemporaryLetters, 'X') + std::string(TemporarySuffix);
     int fd = mkostemps(tmp.data(), int(TemporarySuffix.size()), O_CLOEXEC);

@@ -8,6 +8,7 @@
 #include "scene/frameclock.h"
 #include "scene/view.h"
 #include "settings/profile.h"
+#include "settings/profiletext.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
@@ -119,6 +120,14 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
 
 bool PrepareRenderer(const RenderOptions& options, std::string& error) {
     SetProfilePath(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini);
+    // A profile named on the command line that is there but is not read
+    // would silently give the defaults.
+    bool readable = true;
+    if (!options.ini.empty() && !ReadProfileFile(options.ini, &readable) && !readable) {
+        error = "the profile " + options.ini +
+                " is not read: no regular file of at most 1 MB, or in a folder others may write to";
+        return false;
+    }
     if (!InitRenderGlobals()) {
         error = "not enough memory for the render tables";
         return false;
