@@ -325,8 +325,10 @@ unfade: False
 programs: "Pavo Cube" $HACKPROGRAM -root \n
 CONF
     [ "$(id -u)" = 0 ] && chown 65534:65534 "$HOME/.xscreensaver"
+    # Verbose: a failure then shows which process xscreensaver started,
+    # signalled and saw end, and when.
     "${AS[@]}" env HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-        DISPLAY="$DISPLAY" xscreensaver -no-splash >"$WORK/pavo.log" 2>&1 &
+        DISPLAY="$DISPLAY" xscreensaver -no-splash -verbose >"$WORK/pavo.log" 2>&1 &
     XSS=$!
     STARTED+=("$XSS")
     xss() { "${AS[@]}" env HOME="$HOME" DISPLAY="$DISPLAY" xscreensaver-command "$@" >/dev/null 2>&1; }
