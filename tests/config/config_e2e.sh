@@ -376,9 +376,16 @@ monitors)
     xdotool key --clearmodifiers alt+m
     wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
     sleep 0.3
-    [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor"
-    eval "$(xdotool getwindowgeometry --shell "$(fullscreen_window)")"
-    [ "$X,$Y" = "0,0" ] || fail "the benchmark sits at $X,$Y, not on the primary monitor"
+    # The windows and their places in one look: the benchmark ends by itself
+    # and takes its window along, on a busy machine maybe between two looks
+    # (a later look at no window read the dialog's place instead).
+    places="$(for w in $(fullscreen_windows); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+            END {if (x != "") print x "," y}'
+    done)"
+    [ -n "$places" ] || fail "the benchmark ended before its windows were looked at"
+    [ "$(echo "$places" | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor: $(echo "$places" | paste -sd ' ')"
+    [ "$places" = "0,0" ] || fail "the benchmark sits at $places, not on the primary monitor"
     box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
     xdotool key --clearmodifiers Return
     wait_gone '^Pavo Cube$' 3 || fail "the report did not close"
