@@ -7,8 +7,8 @@
 
 namespace {
 
-uint32_t pendingMessageId = 0;
-std::string pendingMessageText;
+thread_local uint32_t pendingMessageId = 0;
+thread_local std::string pendingMessageText;
 MessageBoxPresenter presenter = nullptr;
 
 void Present(const std::string& text) {

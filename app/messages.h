@@ -1,6 +1,8 @@
 // The program's one way of telling the user about a failure: a warning box
 // captioned "Pavo Cube". A lower layer records the precise cause as the
-// pending message, which replaces the generic text of the next box.
+// pending message, which replaces the generic text of the next box. Each
+// thread has its own pending message: what a thread opening pictures ahead
+// of the drawing thread leaves is never shown.
 // Plain C++: the desktop layer installs the function that shows the box.
 #pragma once
 

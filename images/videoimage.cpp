@@ -76,19 +76,35 @@ FaceImage* OpenVideoImage(std::string_view name) {
     if (FaceImage* found = FindImage(name)) return found;
     std::string fileName(name);
     PavoVideoStream* stream = nullptr;
-    Video.streamOpenFromFile(&stream, fileName.c_str()); // the code is not needed: the pointer tells
-    if (!stream) return nullptr;
-    PavoVideoFrameReader* reader = Video.getFrameOpen(stream, nullptr);
-    if (!reader) {
-        Video.streamRelease(stream);
-        return nullptr;
+    PavoVideoFrameReader* reader = nullptr;
+    if (!OpenVideoFile(fileName, &stream, &reader)) return nullptr;
+    return AdoptVideoFile(std::move(fileName), stream, reader);
+}
+
+bool OpenVideoFile(const std::string& fileName, PavoVideoStream** stream, PavoVideoFrameReader** reader) {
+    *stream = nullptr;
+    *reader = nullptr;
+    if (!Available) return false;
+    Video.streamOpenFromFile(stream, fileName.c_str()); // the code is not needed: the pointer tells
+    if (!*stream) return false;
+    *reader = Video.getFrameOpen(*stream, nullptr);
+    if (!*reader) {
+        Video.streamRelease(*stream);
+        *stream = nullptr;
+        return false;
     }
-    auto* image = new (std::nothrow) VideoImage(std::move(fileName), stream, reader);
-    if (!image) {
-        Video.getFrameClose(reader);
-        Video.streamRelease(stream);
-    }
+    return true;
+}
+
+FaceImage* AdoptVideoFile(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* reader) {
+    auto* image = new (std::nothrow) VideoImage(std::move(name), stream, reader);
+    if (!image) CloseVideoFile(stream, reader);
     return image;
+}
+
+void CloseVideoFile(PavoVideoStream* stream, PavoVideoFrameReader* reader) {
+    if (reader) Video.getFrameClose(reader);
+    if (stream) Video.streamRelease(stream);
 }
 
 VideoImage::VideoImage(std::string name, PavoVideoStream* stream_, PavoVideoFrameReader* frameReader_)
@@ -101,8 +117,7 @@ VideoImage::VideoImage(std::string name, PavoVideoStream* stream_, PavoVideoFram
 }
 
 VideoImage::~VideoImage() {
-    if (frameReader) Video.getFrameClose(frameReader);
-    if (stream) Video.streamRelease(stream);
+    CloseVideoFile(stream, frameReader);
 }
 
 const BITMAPINFOHEADER* VideoImage::GetDib() {
@@ -110,6 +125,11 @@ const BITMAPINFOHEADER* VideoImage::GetDib() {
     if (streamInfo.dwLength == 0) return GetDefaultDib();
     if (!currentFrame) currentFrame = Video.getFrame(frameReader, frameIndex);
     return currentFrame ? currentFrame : GetDefaultDib();
+}
+
+const BITMAPINFOHEADER* VideoImage::GetSmoothDib(double texelsPerPixel) {
+    const BITMAPINFOHEADER* frame = GetDib();
+    return frame == GetDefaultDib() ? GetSmoothDefaultDib(texelsPerPixel) : frame;
 }
 
 void VideoImage::SetTime(uint32_t now) {

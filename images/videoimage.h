@@ -9,6 +9,7 @@
 #include "video/pavovideo.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Once at start-up with the profile's "General" "584912" (default 0): when
@@ -23,6 +24,15 @@ int32_t IsVideoAvailable();
 // video stream; null when video is not available or the file has no
 // decodable video stream. Callers try it after OpenBitmapImage.
 FaceImage* OpenVideoImage(std::string_view name);
+
+// The two halves of OpenVideoImage for a thread that opens files ahead of the
+// drawing thread: the stream and frame reader of the file (true), touching
+// no image; then, on the drawing thread, a new video image over them (null
+// when no memory; they are closed then). Opened ones not wanted are closed
+// with CloseVideoFile.
+bool OpenVideoFile(const std::string& fileName, PavoVideoStream** stream, PavoVideoFrameReader** reader);
+FaceImage* AdoptVideoFile(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* reader);
+void CloseVideoFile(PavoVideoStream* stream, PavoVideoFrameReader* reader);
 
 // Makes video available through these entry points (copied) as if the plugin
 // had been loaded, calling its init; null makes it unavailable. This is what
@@ -43,6 +53,9 @@ class VideoImage : public FaceImage {
     // The frame due at the last SetTime, decoded now if it has not been yet;
     // the logo when the reader has nothing for it or the stream is empty.
     const BITMAPINFOHEADER* GetDib() override;
+    // Frames change too often to keep halvings of them: the frame itself
+    // (the logo's levels while the logo stands in).
+    const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel) override;
     // Picks the frame due at now; decodes nothing.
     void SetTime(uint32_t now) override;
 

@@ -3,6 +3,9 @@
 #include "scene/cubeanimation.h"
 
 #include "config/cubeconfigdialog.h"
+#include "images/picturedecoder.h"
+#include "images/picturefolder.h"
+#include "images/videoimage.h"
 #include "scene/box3d.h"
 #include "scene/imagecube.h"
 #include "scene/scenerandom.h"
@@ -10,7 +13,19 @@
 #include "surface/plumeregion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+
+namespace {
+
+// The camera of CreateView and the orbit of the cubes.
+constexpr double kEyeDistance = 33.0, kViewDistance = 24.0, kViewWidth = 11.0;
+// The orbit's nearest point to the eye, with room for the bobbing and tilt.
+constexpr double kNearestOrbit = kEyeDistance - 8.0 - 0.5;
+
+} // namespace
+
+CubeAnimation::CubeAnimation() = default;
 
 CubeAnimation::~CubeAnimation() {
     delete settings; // its window, if any, is the host's and closes with the program
@@ -38,8 +53,65 @@ CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
     ForgetRegion();
     // The eye 33 units in front of the origin; at depth 24 a span of 11
     // world units fills the surface width.
-    return new (std::nothrow)
-        CC3DView(windowRect, Vector4(0, 0, -33, 1), Vector4(0, 0, 0, 1), Vector4(0, 1, 0, 0), 24.0, 11.0);
+    const int32_t width = windowRect.right - windowRect.left;
+    if (width > widestSurface) {
+        widestSurface = width;
+        if (pictureFolder) pictureFolder->SetMaxSide(PictureSide());
+    }
+    return new (std::nothrow) CC3DView(windowRect, Vector4(0, 0, -kEyeDistance, 1), Vector4(0, 0, 0, 1),
+                                       Vector4(0, 1, 0, 0), kViewDistance, kViewWidth);
+}
+
+int32_t CubeAnimation::FacePixelsAtMost(double cubeSize, int32_t surfaceWidth) {
+    // The nearest corner of a cube at the orbit's nearest point sets the scale.
+    const double depth = std::fmax(1.0, kNearestOrbit - cubeSize * std::sqrt(3.0) / 2.0);
+    const double pixels = cubeSize * kViewDistance * surfaceWidth / (kViewWidth * depth);
+    return static_cast<int32_t>(std::clamp(std::ceil(pixels), 1.0, double(MaxPictureSide)));
+}
+
+int32_t CubeAnimation::PictureSide() const {
+    const int32_t face = FacePixelsAtMost(pictureCubeSize, widestSurface > 0 ? widestSurface : kAssumedWidth);
+    // Cropped, the short side spans the face: the long one may be twice that.
+    return std::min(pictures.fit ? 2 * face : face, MaxPictureSide);
+}
+
+void CubeAnimation::PreparePictures(const CubeSettings& s) {
+    pictures.smooth = s.smooth;
+    pictures.fit = s.fit;
+    for (int k = 0; k < 6; ++k)
+        pictures.fixed[k] = !s.imageName[k].empty();
+    if (s.folder.empty()) {
+        pictures.folder = nullptr;
+        pictureFolder.reset();
+        return;
+    }
+    pictureCubeSize = s.cubeSize;
+    PictureFolderOptions options;
+    options.folder = s.folder;
+    options.maxSide = PictureSide();
+    options.levels = s.smooth != 0;
+    options.video = s.allowVideo != 0 && IsVideoAvailable();
+    const PictureFolderOptions* now = pictureFolder ? &pictureFolder->Options() : nullptr;
+    if (!now || now->folder != options.folder || now->levels != options.levels ||
+        now->video != options.video) {
+        pictures.folder = nullptr;
+        pictureFolder.reset(); // the cubes holding its pictures are gone already
+        pictureFolder = std::make_unique<PictureFolder>(options);
+    } else {
+        pictureFolder->SetMaxSide(options.maxSide);
+    }
+    pictures.folder = pictureFolder.get();
+}
+
+int CubeAnimation::PictureSetFor(const PlumeRegion* surface) {
+    for (int i = 0; i < ImageCube::kPictureSets; ++i) {
+        if (pictureSurfaces[i] == surface) return i;
+        if (!pictureSurfaces[i]) {
+            pictureSurfaces[i] = surface;
+            return i;
+        }
+    }
+    return ImageCube::kPictureSets - 1; // more surfaces than sets: the last ones share
 }
 
 int CubeAnimation::BuildScene(PlatformWindow* parent) {
@@ -52,8 +124,9 @@ int CubeAnimation::BuildScene(PlatformWindow* parent) {
         CreateObjects(0, 0.0, 0.0, 0.0, 2, 1.5, 1.0, nullptr);
     } else {
         const CubeSettings& s = settings->settings;
+        PreparePictures(s);
         CreateObjects(s.boxNumber, s.boxSize, s.boxSpeed, s.boxSpacing, s.cubeNumber, s.cubeSize, s.cubeSpeed,
-                      s.faceImage);
+                      s.faceImage, &pictures);
     }
     ForgetRegion(); // the next frame on every surface clears it
     return objects.IsEmpty() ? 0 : 1;
@@ -61,7 +134,7 @@ int CubeAnimation::BuildScene(PlatformWindow* parent) {
 
 void CubeAnimation::CreateObjects(int boxCount, double boxSize, double boxSpeed, double boxSpacing,
                                   int cubeCount, double cubeSize, double cubeSpeed,
-                                  FaceImage* const* faceImages) {
+                                  FaceImage* const* faceImages, const CubePictures* cubePictures) {
     // Counts come from the profile as stored. The dialog keeps them to 16 cubes
     // and 256 boxes; a hand-edited profile asking for millions would only
     // exhaust memory, so far beyond any real scene the count stops.
@@ -82,7 +155,7 @@ void CubeAnimation::CreateObjects(int boxCount, double boxSize, double boxSpeed,
     const double step = 6.0 / cubeCount;
     double phase = 0.0;
     for (int j = 0; j < cubeCount; ++j) {
-        objects.AddHead(new (std::nothrow) ImageCube(cubeSize, cubeSpeed, phase, faceImages));
+        objects.AddHead(new (std::nothrow) ImageCube(cubeSize, cubeSpeed, phase, faceImages, cubePictures));
         phase += step;
     }
 }
@@ -100,6 +173,11 @@ void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     objects.AnimateAll(sceneTime, camera->viewMatrix, camera->projection);
     surface->SetPerspective(1);
     if (surface != lastSurface) objects.SwitchSurface(lastSurface, surface);
+    if (pictures.folder) {
+        const int set = PictureSetFor(surface);
+        for (ThreeDObject* object = objects.head; object; object = object->next)
+            if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->pictureSet = set;
+    }
     objects.EraseAll(surface);
     objects.DrawAll(surface);
     lastSurface = surface;

@@ -5,16 +5,19 @@
 #pragma once
 
 #include "scene/ccanimation.h"
+#include "scene/imagecube.h"
 #include "scene/threedobject.h"
 
 #include <cstdint>
+#include <memory>
 
-class FaceImage; // images/
+class FaceImage;     // images/
+class PictureFolder; // images/
+struct CubeSettings; // settings/
 
 class CubeAnimation : public CCAnimation {
   public:
-    CubeAnimation() = default;
-    ~CubeAnimation() override;
+    CubeAnimation();
 
     PlatformWindow* Configure(PlatformWindow* parent) override;
     PlatformWindow* Preview(uint64_t parentHandle) override;
@@ -42,7 +45,23 @@ class CubeAnimation : public CCAnimation {
     // Each count stops at kMaxObjectsOfAKind.
     static constexpr int kMaxObjectsOfAKind = 4096;
     void CreateObjects(int boxCount, double boxSize, double boxSpeed, double boxSpacing, int cubeCount,
-                       double cubeSize, double cubeSpeed, FaceImage* const* faceImages);
+                       double cubeSize, double cubeSpeed, FaceImage* const* faceImages,
+                       const CubePictures* cubePictures = nullptr);
+
+    // Smooth, Fit and the picture folder from the settings: the folder is
+    // opened when it is set (kept when nothing it depends on changed), closed
+    // when it is not.
+    void PreparePictures(const CubeSettings& settings);
+    // The texels a picture needs on its long side so that a face of a cube
+    // of cubeSize never shows it enlarged on a surface surfaceWidth wide.
+    static int32_t FacePixelsAtMost(double cubeSize, int32_t surfaceWidth);
+    // The folder's pictures are kept for the widest surface seen so far
+    // (every view made); before any, for this width.
+    static constexpr int32_t kAssumedWidth = 1920;
+
+    ~CubeAnimation() override;
+    CubeAnimation(const CubeAnimation&) = delete;
+    CubeAnimation& operator=(const CubeAnimation&) = delete;
 
     CubeConfigDialog* settings = nullptr;   // owned; made by the first BuildScene
     PlatformWindow* benchmarkWnd = nullptr; // not owned
@@ -51,5 +70,16 @@ class CubeAnimation : public CCAnimation {
     uint32_t tickInterval = 15;
     uint32_t lastTick = 0;
     PlumeRegion* lastSurface = nullptr; // not owned
+    CubePictures pictures;
+    // Declared before the objects: the cubes give their pictures back first.
+    std::unique_ptr<PictureFolder> pictureFolder;
+    double pictureCubeSize = 0.0;
+    int32_t widestSurface = 0;
+    // The surfaces drawn so far, each with its own set of folder pictures.
+    const PlumeRegion* pictureSurfaces[ImageCube::kPictureSets] = {};
     ThreeDObjectList objects;
+
+  private:
+    int PictureSetFor(const PlumeRegion* surface);
+    int32_t PictureSide() const;
 };

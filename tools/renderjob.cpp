@@ -3,6 +3,7 @@
 
 #include "images/dib.h"
 #include "images/faceimage.h"
+#include "images/picturefolder.h"
 #include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
@@ -162,6 +163,10 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         return result;
     }
     std::unique_ptr<CCAnimationView> view(animation.CreateView(rect));
+    for (int k = 0; k < 6; ++k) {
+        const CubeSettings& s = animation.settings->settings;
+        if (!s.imageName[k].empty() && !s.faceImage[k]) result.unreadable.push_back(s.imageName[k]);
+    }
 
     // The clock starts at 0 with the first tick accepted at 15 ms, so frame i
     // shows start + 0.02 i whatever the machine's speed.
@@ -170,7 +175,11 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     std::vector<double> ms;
     ms.reserve(options.frames);
     uint64_t presentedAfterFirst = 0;
+    PictureFolder* folder = animation.pictureFolder.get();
     for (int i = 0; i < options.frames; ++i) {
+        // The clock here is not the wall clock: each frame finds the folder's
+        // next pictures ready, as a saver running in real time would.
+        if (folder) folder->WaitReady(10000);
         FrameClock = 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
@@ -185,6 +194,13 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         if (sink && !sink(i, *surface, result.error)) return result;
     }
     result.frames = options.frames;
+    if (folder) {
+        const PictureFolder::Status status = folder->GetStatus();
+        result.folderFiles = status.files;
+        result.folderOpened = status.opened;
+        result.folderShown = status.handedOut;
+        result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
+    }
     if (!ms.empty()) {
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());

@@ -34,6 +34,11 @@ struct RenderResult {
     // Mean over the frames after the first (the first always shows everything).
     double presentedPerFrame = 0;
     std::string error; // non-empty when the run could not be made
+    // Every picture file that could not be opened: Image1..Image6, then the
+    // folder's in the order it met them.
+    std::vector<std::string> unreadable;
+    // With a picture folder: files of a picture type found, opened, put on faces.
+    int folderFiles = -1, folderOpened = 0, folderShown = 0;
 };
 
 // Makes the surface to draw on (null: the in-memory surface of options.depth).

@@ -46,8 +46,9 @@ class RenderTool : public ::testing::Test {
         fs::create_directories(dir);
         ini = (dir / "profile.ini").string();
         // The profile of the reference frames: the default scene, a letterboxed
-        // picture on face 2, see-through boxes and faces.
-        std::ofstream(ini) << "[Cube]\nImage2=" << PAVO_TOOL_DATA << "/wide.bmp\n[General]\nTransparency=1\n";
+        // picture on face 2, see-through boxes and faces, one texel a pixel.
+        std::ofstream(ini) << "[Cube]\nImage2=" << PAVO_TOOL_DATA
+                           << "/wide.bmp\n[General]\nTransparency=1\nSmooth=0\n";
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -152,7 +153,8 @@ TEST_F(RenderTool, PicturesShowUprightOnAFace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const std::string image = *c.picture ? (pictures / c.picture).string() : std::string();
-        std::ofstream(ini) << "[Cube]\nNumber=1\nSize=3\nImage2=" << image << "\n[Box]\nNumber=0\n";
+        std::ofstream(ini) << "[Cube]\nNumber=1\nSize=3\nImage2=" << image
+                           << "\n[Box]\nNumber=0\n[General]\nSmooth=0\n";
         const fs::path out = dir / "out";
         fs::remove_all(out);
         const ToolRun r = RunTool("--ini " + ini + " --out " + out.string() +
