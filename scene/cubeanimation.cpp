@@ -173,11 +173,10 @@ void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     objects.AnimateAll(sceneTime, camera->viewMatrix, camera->projection);
     surface->SetPerspective(1);
     if (surface != lastSurface) objects.SwitchSurface(lastSurface, surface);
-    if (pictures.folder) {
-        const int set = PictureSetFor(surface);
-        for (ThreeDObject* object = objects.head; object; object = object->next)
-            if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->pictureSet = set;
-    }
+    // Each surface (monitor) shows its own folder pictures.
+    const int set = PictureSetFor(surface);
+    for (ThreeDObject* object = objects.head; object; object = object->next)
+        if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->pictureSet = set;
     objects.EraseAll(surface);
     objects.DrawAll(surface);
     lastSurface = surface;
