@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -138,6 +139,7 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
 RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
                        const FrameSink& sink) {
     RenderResult result;
+    const auto runStart = std::chrono::steady_clock::now();
     CubeAnimation animation;
     // The first build makes the settings holder; the benchmark scene is then
     // built the way the dialog asks for it.
@@ -179,8 +181,14 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     for (int i = 0; i < options.frames; ++i) {
         // The clock here is not the wall clock: each frame finds the folder's
         // next pictures ready, as a saver running in real time would.
-        if (folder) folder->WaitReady(10000);
-        FrameClock = 15u * static_cast<uint32_t>(i);
+        if (folder && !options.realClock) folder->WaitReady(10000);
+        // Paced as the saver's windows are redrawn: one frame every 15 ms.
+        if (options.realClock) std::this_thread::sleep_until(runStart + std::chrono::milliseconds(15 * i));
+        FrameClock = options.realClock
+                         ? static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - runStart)
+                                                     .count())
+                         : 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
         surface->ResetPresentCount();
@@ -190,6 +198,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         surface->EndDraw();
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (i == 0) result.msToFirstFrame = std::chrono::duration<double, std::milli>(t1 - runStart).count();
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
     }
@@ -207,6 +216,8 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         const size_t n = sorted.size();
         result.msMedian = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
         result.msMin = sorted.front();
+        result.msMax = sorted.back();
+        result.frameMs = ms;
         result.presentedPerFrame =
             static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);
     }

@@ -41,9 +41,10 @@ DibPtr MakeDib(int32_t width, int32_t height, uint16_t bits, const std::vector<R
     dib->biBitCount = bits;
     dib->biClrUsed = uint32_t(table.size());
     dib->biSizeImage = stride * uint32_t(height);
-    std::memcpy(reinterpret_cast<uint8_t*>(dib) + 40, table.data(), table.size() * 4);
+    if (!table.empty()) std::memcpy(reinterpret_cast<uint8_t*>(dib) + 40, table.data(), table.size() * 4);
     for (int32_t y = 0; y < height; ++y)
-        std::memcpy(DibBits(dib) + size_t(stride) * y, rows[size_t(y)].data(), rows[size_t(y)].size());
+        if (!rows[size_t(y)].empty())
+            std::memcpy(DibBits(dib) + size_t(stride) * y, rows[size_t(y)].data(), rows[size_t(y)].size());
     return DibPtr(dib);
 }
 
