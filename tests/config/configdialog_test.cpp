@@ -2,7 +2,9 @@
 #include "config/browse.h"
 #include "config/speedresult.h"
 #include "configfixture.h"
+#include "images/picturedecoder.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace configtest;
@@ -113,18 +115,30 @@ TEST(BrowseStart, LastDirectoryWinsOnlyWhenItDiffersFromThePathsOwn) {
     }
 }
 
-TEST(BrowseFilter, VideoOnlyWhenAvailablePicturesAlwaysLast) {
-    const std::vector<std::string> pictures{"*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif"};
+BITMAPINFOHEADER* NoPicture(const char*, int) {
+    return nullptr;
+}
+
+TEST(BrowseFilter, BitmapsAndVideoKeepTheirPlacesEveryPictureTypeAfterThem) {
+    const std::vector<std::string> pictures{"*.bmp", "*.dib", "*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif"};
     const auto bitmaps = ParseFilterText(BrowseFilterText(false));
     ASSERT_EQ(bitmaps.size(), 2u);
     EXPECT_EQ(bitmaps[0].name, "Bitmap Files (*.bmp; *.dib)");
     EXPECT_EQ(bitmaps[0].patterns, (std::vector<std::string>{"*.bmp", "*.dib"}));
-    EXPECT_EQ(bitmaps[1].name, "Pictures (*.png; *.jpg; *.jpeg; *.webp; *.gif)");
+    EXPECT_EQ(bitmaps[1].name, "Pictures (*.bmp; *.dib; *.png; *.jpg; *.jpeg; *.webp; *.gif)");
     EXPECT_EQ(bitmaps[1].patterns, pictures);
     const auto all = ParseFilterText(BrowseFilterText(true));
-    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[1].patterns, std::vector<std::string>{"*.avi"});
     EXPECT_EQ(all[2].patterns, pictures);
+    for (const char* video : {"*.mp4", "*.mkv", "*.webm", "*.mov", "*.avi"})
+        EXPECT_NE(std::find(all[3].patterns.begin(), all[3].patterns.end(), video), all[3].patterns.end())
+            << video;
+    // With a decoder, the types it says it reads.
+    SetPictureDecoder(&NoPicture, {"png", "tiff", "bmp"});
+    EXPECT_EQ(ParseFilterText(BrowseFilterText(false))[1].patterns,
+              (std::vector<std::string>{"*.bmp", "*.dib", "*.png", "*.tiff"}));
+    SetPictureDecoder(nullptr);
 }
 
 TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) {
@@ -138,7 +152,8 @@ TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) 
     EXPECT_EQ(view->requests[0].directory, "/pics/");
     EXPECT_EQ(view->requests[0].fileName, "old.bmp");
     EXPECT_EQ(view->requests[0].filter,
-              std::string("Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib|") + kPictureFilter + "|");
+              "Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib|Pictures (*.bmp; *.dib; *.png; "
+              "*.jpg; *.jpeg; *.webp; *.gif)|*.bmp;*.dib;*.png;*.jpg;*.jpeg;*.webp;*.gif||");
     EXPECT_EQ(view->requests[0].filterIndex, 0u);
     EXPECT_EQ(d.settings.imageName[0], "/pics/old.bmp");
 
