@@ -73,10 +73,11 @@ long PeakKb() {
     return usage.ru_maxrss;
 }
 
-double Median(std::vector<double> v) {
+// The share q (0 to 1) of the frames that are at most this slow.
+double Quantile(std::vector<double> v, double q) {
     if (v.empty()) return 0;
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
 }
 
 } // namespace
@@ -128,8 +129,8 @@ int main(int argc, char** argv) {
 
     std::printf("\na folder of %d 1600x1200 photos, 4 cubes, 1920x1080 32-bit, %d s on the saver's clock\n",
                 folderCount, seconds);
-    std::printf("%-9s %12s %10s %10s %12s %12s %12s\n", "folder", "first_ms", "median_ms", "max_ms",
-                "over_2x_med", "resident_kb", "peak_kb");
+    std::printf("%-6s %9s %10s %8s %8s %12s %13s %12s %9s\n", "folder", "first_ms", "median_ms", "p99_ms",
+                "max_ms", "over_2x_med", "over_2x_first", "resident_kb", "peak_kb");
     options.depth = 32;
     options.realClock = true;
     options.frames = seconds * 1000 / 15;
@@ -145,11 +146,15 @@ int main(int argc, char** argv) {
         }
         // Frames after the first (which draws the whole surface).
         const std::vector<double> later(r.frameMs.begin() + 1, r.frameMs.end());
-        const double median = Median(later);
-        const long slow =
-            std::count_if(later.begin(), later.end(), [&](double ms) { return ms > 2 * median; });
-        std::printf("%-9s %12.1f %10.3f %10.3f %12ld %12ld %12ld\n", withFolder ? "yes" : "no",
-                    r.msToFirstFrame, median, *std::max_element(later.begin(), later.end()), slow,
+        const double median = Quantile(later, 0.5);
+        auto slow = [&](size_t frames) {
+            return long(std::count_if(later.begin(), later.begin() + long(std::min(frames, later.size())),
+                                      [&](double ms) { return ms > 2 * median; }));
+        };
+        // The first 3 s (200 frames) are when the faces' first pictures load.
+        std::printf("%-6s %9.1f %10.3f %8.3f %8.3f %12ld %13ld %12ld %9ld\n", withFolder ? "yes" : "no",
+                    r.msToFirstFrame, median, Quantile(later, 0.99),
+                    *std::max_element(later.begin(), later.end()), slow(later.size()), slow(200),
                     ResidentKb(), PeakKb());
         if (withFolder)
             std::printf("pictures: %d files, %d opened, %d shown\n", r.folderFiles, r.folderOpened,

@@ -6,7 +6,9 @@
 #include "images/picturedecoder.h"
 #include "images/videoimage.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -21,6 +23,9 @@ namespace {
 // break), so that a face image opened by name never shares a folder picture,
 // which may be shrunk.
 const std::string kNamePrefix = "\n";
+
+// The worker's niceness, added to the process's.
+constexpr int kNice = 10;
 
 std::string Suffix(const std::string& path) {
     const size_t slash = path.rfind('/'), dot = path.rfind('.');
@@ -137,6 +142,8 @@ void PictureFolder::Free(Ready& ready) {
 }
 
 void PictureFolder::Run() {
+    // Below the drawing thread: on a busy machine the frames come first.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kNice);
     Scan();
     std::unique_lock<std::mutex> hold(lock);
     while (!stopping) {
