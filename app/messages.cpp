@@ -22,7 +22,7 @@ void Present(const std::string& text) {
 
 } // namespace
 
-void ShowMessage(uint32_t stringId) {
+std::string TakePendingMessageText(uint32_t stringId) {
     std::string text;
     if (pendingMessageId != 0) {
         const char* s = LoadStringResource(pendingMessageId);
@@ -34,6 +34,11 @@ void ShowMessage(uint32_t stringId) {
         const char* s = LoadStringResource(stringId);
         text = s ? s : "";
     }
+    return text;
+}
+
+void ShowMessage(uint32_t stringId) {
+    const std::string text = TakePendingMessageText(stringId);
     // An id the table does not know has no text, and an empty box tells the
     // user nothing.
     if (!text.empty()) Present(text);

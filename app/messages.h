@@ -12,6 +12,9 @@
 void ShowMessage(uint32_t stringId);
 void SetPendingMessage(uint32_t stringId);
 void SetPendingMessageText(const std::string& text);
+// The text the next ShowMessage(stringId) would show (the pending cause, or
+// the string), taken: nothing is pending afterwards.
+std::string TakePendingMessageText(uint32_t stringId);
 // The idle pass drops whatever is pending, unshown.
 void DiscardPendingMessage();
 

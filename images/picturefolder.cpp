@@ -82,6 +82,7 @@ void PictureFolder::Scan() {
     std::error_code ec;
     fs::recursive_directory_iterator it(options.folder, fs::directory_options::skip_permission_denied, ec),
         end;
+    const bool readable = !ec;
     // A folder that goes away or turns unreadable halfway gives what was read.
     for (; !ec && it != end && !stopping; it.increment(ec)) {
         std::error_code typeError;
@@ -96,6 +97,7 @@ void PictureFolder::Scan() {
     std::shuffle(order.begin(), order.end(), random);
     status.files = static_cast<int32_t>(order.size());
     status.scanned = true;
+    status.readable = readable;
 }
 
 std::string PictureFolder::NextPath() {

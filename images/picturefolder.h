@@ -72,6 +72,7 @@ class PictureFolder : public PictureSource {
 
     struct Status {
         bool scanned = false;            // the folder has been read
+        bool readable = false;           // ...and could be: it exists and may be listed
         int32_t files = 0;               // files of a known type found
         int32_t opened = 0;              // different files opened
         int32_t handedOut = 0;           // different files given to faces

@@ -19,7 +19,8 @@ TEST_F(ConfigDialogTest, InitialisationFillsTheControlsAndReportsFailedImagesOnc
     EXPECT_EQ(view->texts[IDC_BOX_NUMBER], "7");
     EXPECT_EQ(view->texts[IDC_IMAGE_PATH], "");
     EXPECT_TRUE(view->preview);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"One or more bitmaps failed to load"});
+    // The box names the file.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"One or more bitmaps failed to load\n/nowhere/missing.bmp"});
     EXPECT_EQ(d.settings.failedImages, 0);
     // Filling the controls is no edit: the scene was built once, by Configure.
     EXPECT_EQ(animation->builds, 1);
@@ -80,7 +81,7 @@ TEST_F(ConfigDialogTest, ImagePathReloadsOnlyWhenTheTextChanged) {
     d.OnImagePathKillFocus();
     EXPECT_EQ(d.settings.faceImage[0], nullptr);
     EXPECT_EQ(d.settings.imageName[0], bad);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"The bitmap does not exist or is corrupted"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The bitmap does not exist or is corrupted\n" + bad});
 
     view->texts[IDC_IMAGE_PATH] = good;
     d.OnImagePathKillFocus();
@@ -401,5 +402,5 @@ TEST(DialogTemplate, FaceButtonsAndIdsAreUnique) {
     std::map<int32_t, int> seen;
     for (const ControlTemplate& c : kConfigDialogTemplate.controls)
         EXPECT_EQ(++seen[c.id], 1) << c.id;
-    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 33u);
+    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 40u);
 }
