@@ -3,7 +3,9 @@
 // then a picture folder of thousands of photos, run on the saver's own clock:
 // how soon the first frame comes, how steady the frames stay while the
 // pictures load, and how much memory the process holds.
-//   pictures_bench [FOLDER_PICTURES] [SECONDS]
+//   pictures_bench [FOLDER_PICTURES] [SECONDS] [smooth|folder|folder-only]
+// (each part alone in its own process gives the cleanest memory figures;
+// folder-only runs the folder scene without its no-folder twin).
 // The photos are generated once into $TMPDIR/pavo_pictures_bench/.
 #include "tools/renderjob.h"
 
@@ -85,6 +87,7 @@ double Quantile(std::vector<double> v, double q) {
 int main(int argc, char** argv) {
     const int folderCount = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int seconds = argc > 2 ? std::atoi(argv[2]) : 30;
+    const std::string part = argc > 3 ? argv[3] : "";
     const fs::path root = fs::temp_directory_path() / "pavo_pictures_bench";
     const std::string ini = (root / "profile.ini").string();
     std::printf("making the photos (once)...\n");
@@ -101,31 +104,34 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("\nsix 4000x3000 photos as Image1..Image6, default scene, 1920x1080, 200 frames\n");
-    std::printf("%-6s %-7s %10s %10s\n", "depth", "smooth", "median_ms", "min_ms");
     options.width = 1920;
     options.height = 1080;
-    options.frames = 200;
-    for (int depth : {32, 8}) {
-        for (int smooth : {0, 1}) {
-            std::ofstream profile(ini);
-            profile << "[Cube]\n";
-            for (int k = 0; k < 6; ++k)
-                profile << "Image" << k + 1 << "="
-                        << (root / "six" / ("photo" + std::to_string(k) + ".jpg")).string() << "\n";
-            profile << "[General]\nSmooth=" << smooth << "\n";
-            profile.close();
-            SetProfilePath(ini);
-            options.depth = depth;
-            const RenderResult r = RunFrames(options, nullptr, nullptr);
-            if (!r.error.empty()) {
-                std::fprintf(stderr, "pictures_bench: %s\n", r.error.c_str());
-                return 1;
+    if (part.empty() || part == "smooth") {
+        std::printf("\nsix 4000x3000 photos as Image1..Image6, default scene, 1920x1080, 200 frames\n");
+        std::printf("%-6s %-7s %10s %10s\n", "depth", "smooth", "median_ms", "min_ms");
+        options.frames = 200;
+        for (int depth : {32, 8}) {
+            for (int smooth : {0, 1}) {
+                std::ofstream profile(ini);
+                profile << "[Cube]\n";
+                for (int k = 0; k < 6; ++k)
+                    profile << "Image" << k + 1 << "="
+                            << (root / "six" / ("photo" + std::to_string(k) + ".jpg")).string() << "\n";
+                profile << "[General]\nSmooth=" << smooth << "\n";
+                profile.close();
+                SetProfilePath(ini);
+                options.depth = depth;
+                const RenderResult r = RunFrames(options, nullptr, nullptr);
+                if (!r.error.empty()) {
+                    std::fprintf(stderr, "pictures_bench: %s\n", r.error.c_str());
+                    return 1;
+                }
+                std::printf("%-6d %-7d %10.3f %10.3f\n", depth, smooth, r.msMedian, r.msMin);
+                std::fflush(stdout);
             }
-            std::printf("%-6d %-7d %10.3f %10.3f\n", depth, smooth, r.msMedian, r.msMin);
-            std::fflush(stdout);
         }
     }
+    if (part == "smooth") return 0;
 
     std::printf("\na folder of %d 1600x1200 photos, 4 cubes, 1920x1080 32-bit, %d s on the saver's clock\n",
                 folderCount, seconds);
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
     options.realClock = true;
     options.frames = seconds * 1000 / 15;
     for (bool withFolder : {false, true}) {
+        if (part == "folder-only" && !withFolder) continue;
         std::ofstream(ini) << "[Cube]\nNumber=4\n"
                            << (withFolder ? "Folder=" + (root / "folder").string() + "\n" : std::string())
                            << "[General]\nSmooth=1\n";
