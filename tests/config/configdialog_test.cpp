@@ -5,7 +5,9 @@
 #include "images/picturedecoder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace configtest;
 
@@ -353,6 +355,84 @@ TEST_F(ConfigDialogTest, OkSavesAndCancelDoesNot) {
     EXPECT_NE(saved.find("Number=5"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Image1=/typed/face.bmp"), std::string::npos) << saved;
     EXPECT_NE(saved.find("FixedFace=0"), std::string::npos) << saved;
+}
+
+// Waits (at most 10 s) for the folder line to read text.
+bool FolderCountReads(CubeConfigDialog& d, FakeView& view, const std::string& text) {
+    for (int i = 0; i < 1000 && view.texts[IDC_FOLDER_COUNT] != text; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        d.UpdateFolderCount();
+    }
+    return view.texts[IDC_FOLDER_COUNT] == text;
+}
+
+TEST_F(ConfigDialogTest, FolderSmoothFitAndVideoAreSetInTheDialogAndOkWritesThem) {
+    const std::filesystem::path photos = dir / "photos", more = dir / "more";
+    std::filesystem::create_directories(photos / "sub");
+    std::filesystem::create_directories(more);
+    WriteBitmap(photos / "a.bmp");
+    WriteBitmap(photos / "sub" / "b.BMP");
+    std::ofstream(photos / "broken.bmp") << "not a bitmap";
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->texts[IDC_FOLDER], "");
+    EXPECT_EQ(view->texts[IDC_FOLDER_COUNT], "");
+    EXPECT_TRUE(view->checks[IDC_SMOOTH]); // the defaults
+    EXPECT_FALSE(view->checks[IDC_FIT]);
+    EXPECT_FALSE(view->checks[IDC_ALLOW_VIDEO]);
+
+    view->folderChoice = photos.string();
+    d.OnFolderBrowse();
+    EXPECT_EQ(view->folderStarts, std::vector<std::string>{""});
+    EXPECT_EQ(d.settings.folder, photos.string());
+    EXPECT_EQ(view->texts[IDC_FOLDER], photos.string());
+    ASSERT_TRUE(animation->pictureFolder); // the preview shows the folder at once
+    // Two bitmaps once the broken one has been tried.
+    EXPECT_TRUE(FolderCountReads(d, *view, "The folder gave 2 pictures")) << view->texts[IDC_FOLDER_COUNT];
+
+    // A folder typed into the field counts once the field is left.
+    view->texts[IDC_FOLDER] = more.string();
+    d.OnFolderKillFocus();
+    EXPECT_EQ(d.settings.folder, more.string());
+    EXPECT_TRUE(FolderCountReads(d, *view, "The folder has no pictures Pavo Cube reads"));
+    view->texts[IDC_FOLDER] = (dir / "nowhere").string();
+    d.OnFolderKillFocus();
+    EXPECT_TRUE(FolderCountReads(d, *view, "The folder cannot be read"));
+    view->folderChoice.reset();
+    d.OnFolderBrowse(); // cancelled: it starts where the field points, and nothing changes
+    EXPECT_EQ(view->folderStarts.back(), (dir / "nowhere").string());
+    EXPECT_EQ(d.settings.folder, (dir / "nowhere").string());
+
+    view->Click(IDC_SMOOTH);
+    view->Click(IDC_FIT);
+    view->Click(IDC_ALLOW_VIDEO);
+    EXPECT_EQ(d.settings.smooth, 0);
+    EXPECT_EQ(d.settings.fit, 1);
+    EXPECT_EQ(d.settings.allowVideo, 1);
+    // Confirmed with Enter, never left: OK still takes the folder typed.
+    view->texts[IDC_FOLDER] = photos.string();
+    d.OnOK();
+    EXPECT_EQ(view->destroyed, 1);
+    const std::string saved = ReadProfile();
+    for (const std::string& line : {"Folder=" + photos.string() + "\n", std::string("Fit=1\n"),
+                                    std::string("Smooth=0\n"), std::string("584912=1\n")})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+}
+
+TEST_F(ConfigDialogTest, CancelLeavesTheProfileByteForByte) {
+    const std::string before = "; mine\n[Cube]\nNumber=2\nFolder = /old/photos \n[General]\nSmooth=1\nX=y\n";
+    WriteProfile(before);
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->texts[IDC_FOLDER], "/old/photos");
+    view->folderChoice = dir.string();
+    d.OnFolderBrowse();
+    view->Click(IDC_SMOOTH);
+    view->Click(IDC_FIT);
+    view->Click(IDC_ALLOW_VIDEO);
+    view->Type(IDC_CUBE_NUMBER, "7");
+    d.OnCancel();
+    EXPECT_EQ(view->destroyed, 1);
+    EXPECT_EQ(ReadProfile(), before);
 }
 
 TEST_F(ConfigDialogTest, OkThatCannotSaveKeepsTheDialogOpen) {
