@@ -104,14 +104,22 @@ void CubeAnimation::PreparePictures(const CubeSettings& s) {
 }
 
 int CubeAnimation::PictureSetFor(const PlumeRegion* surface) {
-    for (int i = 0; i < ImageCube::kPictureSets; ++i) {
-        if (pictureSurfaces[i] == surface) return i;
-        if (!pictureSurfaces[i]) {
-            pictureSurfaces[i] = surface;
-            return i;
-        }
+    ++framesDrawn;
+    int set = -1, oldest = 0;
+    for (int i = 0; i < ImageCube::kPictureSets && set < 0; ++i) {
+        if (pictureSurfaces[i] == surface) set = i;
+        if (pictureSetDrawn[i] < pictureSetDrawn[oldest]) oldest = i;
     }
-    return ImageCube::kPictureSets - 1; // more surfaces than sets: the last ones share
+    if (set < 0) {
+        // A new surface (a window made since, or a freed one's address
+        // again): the set drawn longest ago, or never, its pictures given back.
+        set = oldest;
+        pictureSurfaces[set] = surface;
+        for (ThreeDObject* object = objects.head; object; object = object->next)
+            if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->ReleasePictureSet(set);
+    }
+    pictureSetDrawn[set] = framesDrawn;
+    return set;
 }
 
 int CubeAnimation::BuildScene(PlatformWindow* parent) {

@@ -75,8 +75,12 @@ class CubeAnimation : public CCAnimation {
     std::unique_ptr<PictureFolder> pictureFolder;
     double pictureCubeSize = 0.0;
     int32_t widestSurface = 0;
-    // The surfaces drawn so far, each with its own set of folder pictures.
+    // The surfaces drawn lately, each with its own set of folder pictures,
+    // and the frame each was last drawn at (a new surface takes the set of
+    // the one drawn longest ago when all are taken).
     const PlumeRegion* pictureSurfaces[ImageCube::kPictureSets] = {};
+    uint64_t pictureSetDrawn[ImageCube::kPictureSets] = {};
+    uint64_t framesDrawn = 0;
     ThreeDObjectList objects;
 
   private:

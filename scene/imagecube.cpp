@@ -98,9 +98,16 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
 }
 
 ImageCube::~ImageCube() {
-    for (Face& face : faces)
-        for (FolderPicture& picture : face.folder)
-            if (picture.image) folder->Give(picture.image);
+    for (int set = 0; set < kPictureSets; ++set)
+        ReleasePictureSet(set);
+}
+
+void ImageCube::ReleasePictureSet(int set) {
+    for (Face& face : faces) {
+        FolderPicture& picture = face.folder[set];
+        if (picture.image) folder->Give(picture.image);
+        picture = {};
+    }
 }
 
 void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projection) {

@@ -30,6 +30,9 @@ class ImageCube : public SolidObject {
               const CubePictures* pictures = nullptr);
     // Gives every folder picture back.
     ~ImageCube() override;
+    // Gives back the folder pictures of one set: its next frame is a new
+    // surface's first.
+    void ReleasePictureSet(int set);
 
     void Animate(double time, const Matrix4& view, const Matrix4& projection) override;
     const Rect* Draw(PlumeRegion* surface) override;

@@ -154,6 +154,14 @@ TEST_F(CubePicturesTest, FolderPicturesChangeOnlyWhileTurnedAwayAfterTenSecondsO
         EXPECT_TRUE(cube->faces[k].folder[1].image) << k;
         EXPECT_NE(cube->faces[k].folder[1].image, cube->faces[k].folder[0].image) << k;
     }
+    // Surfaces that come and go hold at most kPictureSets sets between them.
+    std::vector<std::unique_ptr<MemoryRegion>> more;
+    for (int n = 0; n < 12; ++n) {
+        more.push_back(std::make_unique<MemoryRegion>(0, 32));
+        ASSERT_EQ(more.back()->Create(nullptr, {0, 0, 160, 120}), 1);
+        Frame(a, *more.back(), view.get());
+    }
+    EXPECT_LE(source.out.size(), size_t(5 * ImageCube::kPictureSets));
     a.objects.DeleteAll();
     EXPECT_TRUE(source.out.empty()) << "the cube gives every picture back";
 }
@@ -202,6 +210,35 @@ TEST_F(CubePicturesTest, AFolderOfSixtyPicturesKeepsChangingUnseen) {
               (std::set<std::string>{(dir / "broken.bmp").string(), (dir / "sub" / "empty.dib").string()}));
     a.objects.DeleteAll();
     fs::remove_all(dir);
+}
+
+// Folder pictures are kept at FacePixelsAtMost texels: no face edge may ever
+// be drawn longer than that (the picture would be enlarged), and the bound
+// should not be much more than the longest edge seen.
+TEST(FacePixelsAtMost, BoundsEveryFaceEdgeOverAWholeOrbit) {
+    for (double size : {0.5, 1.25, 6.0}) {
+        SCOPED_TRACE(size);
+        CubeAnimation a;
+        a.CreateObjects(0, 0, 0, 0, 1, size, 1.0, nullptr);
+        auto* cube = static_cast<ImageCube*>(a.objects.head);
+        std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, 1920, 1080}));
+        const auto* camera = static_cast<CC3DView*>(view.get());
+        double longest = 0;
+        for (int i = 0; i < 3000; ++i) { // a whole orbit and more, tumbling
+            cube->Animate(0.02 * i, camera->viewMatrix, camera->projection);
+            for (const ImageCube::Face& face : cube->faces) {
+                PlumePoint p[4];
+                if (!FaceCorners(cube->projected, face.vertex, p)) continue;
+                for (int e = 0; e < 4; ++e)
+                    longest = std::fmax(longest, std::hypot(double(p[e].x) - p[(e + 1) % 4].x,
+                                                            double(p[e].y) - p[(e + 1) % 4].y) /
+                                                     65536.0);
+            }
+        }
+        const int32_t bound = CubeAnimation::FacePixelsAtMost(size, 1920);
+        EXPECT_LE(longest, bound);
+        EXPECT_GT(longest, 0.8 * bound);
+    }
 }
 
 // A 1024 x 1024 checkerboard of single black and white texels.
