@@ -77,7 +77,7 @@ PictureFolder::~PictureFolder() {
 }
 
 void PictureFolder::Scan() {
-    const std::vector<std::string> suffixes = Suffixes(options.video && IsVideoAvailable());
+    const std::vector<std::string> suffixes = Suffixes(options.video);
     std::vector<std::string> found;
     std::error_code ec;
     fs::recursive_directory_iterator it(options.folder, fs::directory_options::skip_permission_denied, ec),

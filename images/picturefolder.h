@@ -44,7 +44,7 @@ struct PictureFolderOptions {
     int32_t maxSide = 2048;
     // Their halvings are made beforehand (smooth faces).
     bool levels = true;
-    // Video files are opened too (when video is available).
+    // Video files are looked for and opened too (those that open while video is available).
     bool video = false;
     // Pictures opened ahead of demand.
     int32_t ahead = 8;

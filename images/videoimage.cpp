@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <new>
 #include <string>
@@ -12,7 +13,8 @@
 namespace {
 
 PavoVideoEntryPoints Video;
-bool Available = false;
+// Read by the picture folder's thread as it opens videos ahead.
+std::atomic<bool> Available{false};
 // Set by the first SetTime of any video image; a flag of its own so that a
 // clock reading of 0 is a start like any other.
 bool ClockStarted = false;
