@@ -127,7 +127,7 @@ void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projec
 }
 
 const Rect* ImageCube::Draw(PlumeRegion* surface) {
-    BeginDrawnRect();
+    BeginDrawnRect(surface);
     for (int k = 0; k < 6; ++k) {
         PlumePoint p[4];
         if (!FaceCorners(projected, faces[k].vertex, p)) continue;
@@ -140,7 +140,7 @@ const Rect* ImageCube::Draw(PlumeRegion* surface) {
         if (faces[k].fromFolder) NextFolderPicture(faces[k]);
         faces[k].folder[pictureSet].seen = true;
     }
-    return EndDrawnRect();
+    return EndDrawnRect(surface);
 }
 
 void ImageCube::NextFolderPicture(Face& face) {

@@ -76,7 +76,7 @@ class ImageCube : public SolidObject {
     // placement's edges along them.
     static double TexelsPerPixel(const BITMAPINFOHEADER* image, const ImagePlacement& place);
 
-    static constexpr int32_t kTransparency = 0x4004; // blend, amount 64
+    static constexpr int32_t kTransparency = PlumeTransparencyWord(kPlumeBlendType, 64); // blend, amount 64
 
     uint32_t logoUntil;
     int32_t showLogo = 0;
