@@ -37,13 +37,15 @@ CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
     ForgetRegion();
     // The eye 33 units in front of the origin; at depth 24 a span of 11
     // world units fills the surface width.
-    const int32_t width = windowRect.right - windowRect.left;
-    if (width > widestSurface) {
-        widestSurface = width;
-        if (pictureFolder) pictureFolder->SetMaxSide(PictureSide());
-    }
+    NoteSurfaceWidth(windowRect.right - windowRect.left);
     return new (std::nothrow) CC3DView(windowRect, Vector4(0, 0, -kEyeDistance, 1), Vector4(0, 0, 0, 1),
                                        Vector4(0, 1, 0, 0), kViewDistance, kViewWidth);
+}
+
+void CubeAnimation::NoteSurfaceWidth(int32_t width) {
+    if (width <= widestSurface) return;
+    widestSurface = width;
+    if (pictureFolder) pictureFolder->SetMaxSide(PictureSide());
 }
 
 int32_t CubeAnimation::FacePixelsAtMost(double cubeSize, int32_t surfaceWidth) {

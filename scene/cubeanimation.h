@@ -63,8 +63,10 @@ class CubeAnimation : public CCAnimation {
     // of cubeSize never shows it enlarged on a surface surfaceWidth wide.
     static int32_t FacePixelsAtMost(double cubeSize, int32_t surfaceWidth);
     // The folder's pictures are kept for the widest surface seen so far
-    // (every view made); before any, for this width.
+    // (every view made, and what the host says it will show); before any,
+    // for this width.
     static constexpr int32_t kAssumedWidth = 1920;
+    void NoteSurfaceWidth(int32_t width);
 
     CubeAnimation(const CubeAnimation&) = delete;
     CubeAnimation& operator=(const CubeAnimation&) = delete;

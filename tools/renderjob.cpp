@@ -138,6 +138,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     CubeProfile profile;
     profile.Load();
     CubeAnimation animation(&profile);
+    animation.NoteSurfaceWidth(options.width); // a picture folder's pictures are kept for it
     // The benchmark scene follows the settings' one as in the dialog, which
     // has drawn the scene's random values first.
     if (!animation.BuildScene() && !options.benchmarkScene) {
