@@ -125,7 +125,7 @@ bool PictureFolder::Open(const std::string& path, Ready& ready) const {
     if (suffix == "bmp" || suffix == "dib") {
         ready.dib = ShrinkDib(LoadDibFile(path.c_str()), maxSide);
     } else if (std::find(video.begin(), video.end(), suffix) != video.end()) {
-        return options.video && OpenVideoFile(path, &ready.stream, &ready.reader);
+        return options.video && OpenVideoFile(path, maxSide, &ready.stream, &ready.reader);
     } else if (PictureDecoder decode = GetPictureDecoder(); decode && IsRegularFile(path)) {
         ready.dib = decode(path.c_str(), maxSide);
     }
