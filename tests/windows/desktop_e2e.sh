@@ -373,11 +373,11 @@ monitors_own_pictures)
     open_saver_on_two_monitors
     sleep 1
     import -window root "$WORK/shot.png"
-    # The pictures on a monitor: colours of 30 pixels or more with no blue.
+    # The pictures on a monitor: lit colours of 40 pixels or more with no blue.
     pictures() {
         convert "$WORK/shot.png" -crop 800x600+"$1"+0 +repage -format %c histogram:info:- |
             sed -n 's/^ *\([0-9]*\):.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4/p' |
-            awk '$1 >= 30 && $4 == 0 && $2 >= 60 { printf "%d\n", $3 * 51 / $2 + 0.5 }' | sort -un
+            awk '$1 >= 40 && $4 == 0 && $2 >= 85 { printf "%d\n", $3 * 51 / $2 + 0.5 }' | sort -un
     }
     pictures 0 >"$WORK/left"
     pictures 800 >"$WORK/right"
