@@ -21,6 +21,9 @@ PlatformWindow* OpenModeWindow(ModeAction action, const CommandLine& commandLine
     const uint64_t foreground = action == ModeAction::ConfigureForeground ? GetForegroundWindow() : 0;
     PlatformWindow* owner = PlatformWindow::FromHandle(foreground);
     mode.profile.Load();
+    // A picture folder keeps its pictures for the widest monitor, from the first one.
+    for (const Rect& screen : GetScreenRects())
+        mode.animation.NoteSurfaceWidth(screen.right - screen.left);
     if (!mode.animation.BuildScene()) return nullptr;
     const int32_t transparency = mode.profile.settings.transparency;
     switch (action) {

@@ -34,6 +34,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -82,6 +83,10 @@ ConfigDialog::ConfigDialog(CubeConfigDialog* logic, PlatformWindow* owner)
     // F1 anywhere in the dialog opens the contents, whatever had the focus.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { this->logic->OnHelp(); });
+    // The picture folder is read while the dialog runs: its count follows.
+    auto* folderCount = new QTimer(this);
+    connect(folderCount, &QTimer::timeout, this, [this] { this->logic->UpdateFolderCount(); });
+    folderCount->start(500);
 }
 
 ConfigDialog::~ConfigDialog() {
@@ -119,6 +124,9 @@ void ConfigDialog::BuildControls() {
                 case IDC_BROWSE:
                     logic->OnBrowse();
                     break;
+                case IDC_FOLDER_BROWSE:
+                    logic->OnFolderBrowse();
+                    break;
                 case IDC_HELP:
                     logic->OnHelp();
                     break;
@@ -145,7 +153,7 @@ void ConfigDialog::BuildControls() {
             if (IsNumericEdit(c.id))
                 connect(e, &QLineEdit::textChanged, this, [this] { logic->OnSettingsChanged(); });
             else
-                e->installEventFilter(this); // Image Path: its losing the focus counts
+                e->installEventFilter(this); // Image Path, Picture Folder: their losing the focus counts
             w = e;
             break;
         }
@@ -282,6 +290,7 @@ std::string ConfigDialog::GetText(int32_t id) {
 
 void ConfigDialog::SetText(int32_t id, const std::string& text) {
     if (auto* e = qobject_cast<QLineEdit*>(Control(id))) e->setText(QString::fromStdString(text));
+    if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(QString::fromStdString(text));
 }
 
 bool ConfigDialog::GetCheck(int32_t id) {
@@ -390,6 +399,17 @@ bool ConfigDialog::RunOpenFileDialog(const OpenFileRequest& request, OpenFileRes
     return true;
 }
 
+bool ConfigDialog::RunFolderDialog(const std::string& start, std::string& chosen) {
+    QFileDialog chooser(this, QStringLiteral("Picture Folder"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    if (!start.empty()) chooser.setDirectory(QString::fromStdString(start));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
+    chosen = chooser.selectedFiles().first().toStdString();
+    return true;
+}
+
 void ConfigDialog::ShowHelpContents() {
     ShowHelpWindow();
 }
@@ -468,10 +488,12 @@ void ConfigDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
-    // A pop-up (the field's own context menu) takes the keyboard only for a
+    // A pop-up (a field's own context menu) takes the keyboard only for a
     // while; the field has not lost the focus to anything.
-    if (event->type() == QEvent::FocusOut && watched == Control(IDC_IMAGE_PATH) &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
-        logic->OnImagePathKillFocus();
+    if (event->type() != QEvent::FocusOut ||
+        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+        return QDialog::eventFilter(watched, event);
+    if (watched == Control(IDC_IMAGE_PATH)) logic->OnImagePathKillFocus();
+    if (watched == Control(IDC_FOLDER)) logic->OnFolderKillFocus();
     return QDialog::eventFilter(watched, event);
 }
