@@ -178,6 +178,23 @@ all_gone() {
     [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
 }
 
+# A profile with one big cube whose faces show a photograph (ImageMagick's
+# built-in rose: thousands of colours), seen through its boxes.
+photo_profile() {
+    convert rose: -resize 200% BMP3:"$WORK/rose.bmp" || fail "no test picture"
+    printf '[Cube]\nNumber=1\nSize=3\nImage1=%s\nImage2=%s\n[General]\nTransparency=1\n' \
+        "$WORK/rose.bmp" "$WORK/rose.bmp" >"$XDG_CONFIG_HOME/pavocube.INI"
+}
+
+# More than 256 colours on the screen: true colour, not the dithered palette.
+expect_true_colour() {
+    sleep 0.5
+    import -window root "$WORK/shot.png"
+    local n
+    n=$(identify -format '%k' "$WORK/shot.png")
+    [ "${n:-0}" -gt 256 ] || fail "$1: the screen shows $n colours, the 8-bit palette"
+}
+
 [ -n "${DISPLAY:-}" ] || fail "no display: run under tests/xvfb-run.sh"
 case "$CASE" in
 saver_covers_screen_and_moves)
@@ -343,6 +360,40 @@ CONF
     wait_lit "$W" || fail "the scene does not show while xscreensaver is active"
     xss -deactivate
     gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
+    ;;
+saver_true_colour)
+    # Whatever road the pixels take (shared memory, or without it through
+    # the window's backing store), a deep screen shows true colour.
+    photo_profile
+    open_saver
+    expect_true_colour "the saver"
+    xdotool key a
+    expect_closed "a key"
+    ;;
+saver_true_colour_unshared_ipc)
+    # In a private IPC namespace the server cannot attach our segments.
+    photo_profile
+    unshare --ipc "$PAVOCUBE" /s >>"$WORK/pavo.log" 2>&1 &
+    PAVO=$!
+    STARTED+=("$PAVO")
+    SAVER=$(pavo_window) || fail "no saver window"
+    wait_lit "$SAVER" || fail "the saver draws nothing"
+    expect_true_colour "the saver without shared memory"
+    xdotool key a
+    expect_closed "a key"
+    ;;
+every_mode_runs)
+    # The saver, the dialog and the top-level preview each open and draw.
+    for mode in /s /c "/p 0"; do
+        # shellcheck disable=SC2086
+        start_pavo $mode
+        W=$(pavo_window) || fail "$mode: no window"
+        if [ "$mode" != /c ]; then wait_lit "$W" || fail "$mode draws nothing"; fi
+        sleep 1
+        alive "$PAVO" || fail "$mode ended by itself"
+        kill -TERM "$PAVO"
+        gone_within 2 "$PAVO" || fail "$mode: SIGTERM did not end it"
+    done
     ;;
 monitors_covers_both_and_key_closes)
     open_saver_on_two_monitors
