@@ -1,18 +1,20 @@
 // Qt 6 backend of PlatformWindow: one QWindow per window, its events turned
-// into window messages; foreign parents watched through the X server.
+// into window messages; foreign parents watched through the X server. Our
+// windows count in device pixels (the surfaces are made pixel for pixel);
+// Qt's geometry is in its logical pixels, so every size and position is
+// converted here by the window's device pixel ratio.
 #include "platform/qtbackend.h"
 
+#include "platform/backingstore.h"
 #include "platform/x11.h"
 #include "settings/screencaps.h"
 
-#include <QBackingStore>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -30,6 +32,28 @@ namespace {
 // Where the latest mouse event put the pointer, in screen coordinates: the
 // pointer's position where the desktop will not tell it (Wayland).
 QPoint lastPointer;
+
+QPoint ToDevice(QPointF p, qreal ratio) {
+    return (p * ratio).toPoint();
+}
+
+// A device rectangle in Qt's logical pixels.
+QRect ToLogical(const Rect& r, qreal ratio) {
+    return QRect(qRound(r.left / ratio), qRound(r.top / ratio), qRound((r.right - r.left) / ratio),
+                 qRound((r.bottom - r.top) / ratio));
+}
+
+// The screen whose device pixels hold this point, null when none does.
+QScreen* ScreenAtDevicePoint(int32_t x, int32_t y) {
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const qreal ratio = s->devicePixelRatio();
+        const QRect device(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+                           qRound(g.height() * ratio));
+        if (device.contains(x, y)) return s;
+    }
+    return nullptr;
+}
 
 class EventWindow : public QWindow {
   public:
@@ -52,7 +76,7 @@ class EventWindow : public QWindow {
         }
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = ToDevice(m->position(), devicePixelRatio());
             const uint32_t msg = m->button() == Qt::LeftButton    ? WM_LBUTTONDOWN
                                  : m->button() == Qt::RightButton ? WM_RBUTTONDOWN
                                                                   : WM_MBUTTONDOWN;
@@ -61,14 +85,14 @@ class EventWindow : public QWindow {
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = ToDevice(m->position(), devicePixelRatio());
             if (m->button() == Qt::LeftButton) owner->Dispatch(WM_LBUTTONUP, 0, MakePointParam(p.x(), p.y()));
             return true;
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint p = m->position().toPoint();
-            lastPointer = m->globalPosition().toPoint();
+            const QPoint p = ToDevice(m->position(), devicePixelRatio());
+            lastPointer = ToDevice(m->globalPosition(), devicePixelRatio());
             owner->Dispatch(WM_MOUSEMOVE, 0, MakePointParam(p.x(), p.y()));
             return true;
         }
@@ -85,7 +109,7 @@ class EventWindow : public QWindow {
             return true;
         case QEvent::Resize:
             QWindow::event(e);
-            owner->SetClientSize(width(), height());
+            owner->SetClientSize(qRound(width() * devicePixelRatio()), qRound(height() * devicePixelRatio()));
             return true;
         default:
             return QWindow::event(e);
@@ -106,7 +130,13 @@ class QtNativeWindow : public NativeWindow {
         Qt::WindowFlags flags = Qt::Window;
         const uint32_t root = x11::RootWindow();
         const bool child = (cs.style & WS_CHILD) != 0;
-        if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
+        if (QWindow* own = child ? OwnWindow(cs.foreignParent) : nullptr) {
+            // A native window of this program given by its handle (the
+            // dialog's preview place): a child like any other, on every
+            // platform.
+            w->setParent(own);
+            flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
+        } else if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
             Rect inside;
             // Qt takes any number as a window: ask the server first.
             if (!x11::WindowGeometry(static_cast<uint32_t>(cs.foreignParent), &inside)) return false;
@@ -136,7 +166,9 @@ class QtNativeWindow : public NativeWindow {
             flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         }
         w->setFlags(flags);
-        w->setGeometry(cs.rect.left, cs.rect.top, cs.rect.right - cs.rect.left, cs.rect.bottom - cs.rect.top);
+        if (!w->parent())
+            if (QScreen* screen = ScreenAtDevicePoint(cs.rect.left, cs.rect.top)) w->setScreen(screen);
+        w->setGeometry(ToLogical(cs.rect, w->devicePixelRatio()));
         if (cs.windowClass.invisibleCursor) w->setCursor(Qt::BlankCursor);
         w->create();
         if (!w->handle()) return false;
@@ -165,8 +197,10 @@ class QtNativeWindow : public NativeWindow {
                                                         if (*lost) target->NativeWindowLost();
                                                     },
                                                     Qt::QueuedConnection);
-                                            } else if (fill && (w != ew->width() || h != ew->height())) {
-                                                ew->setGeometry(0, 0, w, h);
+                                            } else if (fill) {
+                                                // The parent's size is in device pixels.
+                                                const QRect inside = ToLogical({0, 0, w, h}, ew->devicePixelRatio());
+                                                if (inside.size() != ew->size()) ew->setGeometry(inside);
                                             }
                                         });
         }
@@ -186,8 +220,7 @@ class QtNativeWindow : public NativeWindow {
         if (watch) x11::Unwatch(watch);
         watch = 0;
         parentId = 0;
-        store.reset();
-        staging = QImage();
+        presenter.reset();
         window.reset();
         foreign.reset();
     }
@@ -196,13 +229,17 @@ class QtNativeWindow : public NativeWindow {
 
     Rect ClientRect() const override {
         if (!window) return {};
-        return {0, 0, window->width(), window->height()};
+        const qreal ratio = window->devicePixelRatio();
+        return {0, 0, qRound(window->width() * ratio), qRound(window->height() * ratio)};
     }
 
     bool IsExposed() const override { return window && window->isExposed(); }
 
     void SetGeometry(const Rect& r) override {
-        if (window) window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (!window) return;
+        if (!window->parent())
+            if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) window->setScreen(screen);
+        window->setGeometry(ToLogical(r, window->devicePixelRatio()));
     }
 
     void Activate() override {
@@ -214,7 +251,17 @@ class QtNativeWindow : public NativeWindow {
         if (!window) return 0;
         if (x11::Connection())
             return x11::PutRect(static_cast<uint32_t>(window->winId()), p, x0, row0, w, h, destX, destY);
-        return PutThroughBackingStore(p, x0, row0, w, h, destX, destY);
+        // Without an X server every surface goes through the backing store.
+        const x11::SurfaceCopy copy{x0, row0, w, h, destX, destY};
+        return StoreRects(p, &copy, 1);
+    }
+
+    bool HasBackingStore() const override { return window != nullptr; }
+
+    uint64_t StoreRects(const x11::SurfacePixels& p, const x11::SurfaceCopy* copies, size_t count) override {
+        if (!window) return 0;
+        if (!presenter) presenter = std::make_unique<StorePresenter>(window.get());
+        return presenter->Present(p, copies, count);
     }
 
     void SetCursorHidden(bool hidden) override {
@@ -226,39 +273,18 @@ class QtNativeWindow : public NativeWindow {
     }
 
   private:
-    // Without an X server (Wayland, offscreen): Qt's backing store, painted
-    // and flushed for the copied rectangle only.
-    uint64_t PutThroughBackingStore(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w,
-                                    int32_t h, int32_t destX, int32_t destY) {
-        if (!x11::ClipToSurface(p, x0, row0, w, h, destX, destY)) return 0;
-        if (!store) store = std::make_unique<QBackingStore>(window.get());
-        if (store->size() != window->size()) store->resize(window->size());
-        // One staging image per window, grown when needed, not one per copy.
-        if (staging.width() < w || staging.height() < h)
-            staging =
-                QImage(std::max(w, staging.width()), std::max(h, staging.height()), QImage::Format_RGB32);
-        x11::ConvertRows(p, x0, row0, w, h, staging.bits(), static_cast<size_t>(staging.bytesPerLine()));
-        for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(staging.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[x] |= 0xFF000000u; // opaque, as the format wants
-        }
-        const QRegion area(QRect(destX, destY, w, h));
-        store->beginPaint(area);
-        if (QPaintDevice* device = store->paintDevice()) {
-            QPainter painter(device);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QPoint(destX, destY), staging, QRect(0, 0, w, h));
-        }
-        store->endPaint();
-        store->flush(area);
-        return static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    // Our own native window with this handle, null when it is none of ours.
+    // Only windows that exist natively are asked: winId() would make one.
+    static QWindow* OwnWindow(uint64_t handle) {
+        if (handle == 0) return nullptr;
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && static_cast<uint64_t>(w->winId()) == handle) return w;
+        return nullptr;
     }
 
     PlatformWindow* owner;
-    std::unique_ptr<QBackingStore> store;
-    QImage staging;
     std::unique_ptr<EventWindow> window;
+    std::unique_ptr<StorePresenter> presenter; // goes before the window it paints
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
     uint64_t watch = 0;
@@ -276,7 +302,9 @@ class QtBackend : public WindowBackend {
     }
 
     WindowPoint CursorPos() override {
-        const QPoint p = x11::Connection() ? QCursor::pos() : lastPointer;
+        QScreen* s = QGuiApplication::primaryScreen();
+        const QPoint p =
+            x11::Connection() ? ToDevice(QCursor::pos(), s ? s->devicePixelRatio() : 1.0) : lastPointer;
         return {p.x(), p.y()};
     }
 
@@ -285,7 +313,9 @@ class QtBackend : public WindowBackend {
     WindowPoint ScreenSize() override {
         if (x11::Connection()) return x11::ScreenSize();
         QScreen* s = QGuiApplication::primaryScreen();
-        return s ? WindowPoint{s->geometry().width(), s->geometry().height()} : WindowPoint{};
+        if (!s) return {};
+        const qreal ratio = s->devicePixelRatio();
+        return {qRound(s->geometry().width() * ratio), qRound(s->geometry().height() * ratio)};
     }
 
     int ScreenDepth() override {
