@@ -10,7 +10,8 @@
 namespace {
 
 bool IsXrgb32(QImage::Format f) {
-    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           f == QImage::Format_ARGB32_Premultiplied;
 }
 
 // Keeps a copy inside a destination of width x height, moving the source
@@ -91,7 +92,8 @@ uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::Surface
                 !ClipToDestination(c, image->width(), image->height()))
                 continue;
             if (direct) {
-                ToOpaqueRgb32(p, c, base + stride * static_cast<size_t>(c.destY) + static_cast<size_t>(c.destX) * 4,
+                ToOpaqueRgb32(p, c,
+                              base + stride * static_cast<size_t>(c.destY) + static_cast<size_t>(c.destX) * 4,
                               stride);
             } else {
                 // Another pixel format (a 16-bit X screen): Qt converts.
@@ -102,7 +104,8 @@ uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::Surface
                 // Painted through an image of its own over the rectangle, at
                 // one device pixel per pixel whatever the window's ratio.
                 const int bytes = image->depth() / 8;
-                QImage part(base + stride * static_cast<size_t>(c.destY) + static_cast<size_t>(c.destX * bytes),
+                QImage part(base + stride * static_cast<size_t>(c.destY) +
+                                static_cast<size_t>(c.destX * bytes),
                             c.w, c.h, static_cast<qsizetype>(stride), image->format());
                 QPainter painter(&part);
                 painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -59,6 +59,28 @@ class EventWindow : public QWindow {
   public:
     explicit EventWindow(PlatformWindow* owner) : owner(owner) { setSurfaceType(QSurface::RasterSurface); }
 
+    // Places the window at a rectangle of device pixels (a top-level one on
+    // the screen that holds its corner). Qt's logical pixels cannot express
+    // every device size at a fractional ratio; on X the native window then
+    // gets the exact rectangle.
+    void SetDeviceGeometry(const Rect& r) {
+        if (!parent())
+            if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) setScreen(screen);
+        setGeometry(ToLogical(r, devicePixelRatio()));
+        deviceSize = {r.right - r.left, r.bottom - r.top};
+        xcb_connection_t* c = x11::Connection();
+        if (!c || !handle()) return;
+        const uint32_t values[] = {static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
+                                   static_cast<uint32_t>(deviceSize.x), static_cast<uint32_t>(deviceSize.y)};
+        xcb_configure_window(c, static_cast<uint32_t>(winId()),
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+
+    // The inside in device pixels.
+    WindowPoint DeviceSize() const { return deviceSize; }
+
   protected:
     void exposeEvent(QExposeEvent*) override {
         if (!isExposed()) return;
@@ -107,10 +129,18 @@ class EventWindow : public QWindow {
             e->ignore();
             owner->PostMessage(WM_CLOSE);
             return true;
-        case QEvent::Resize:
+        case QEvent::Resize: {
             QWindow::event(e);
-            owner->SetClientSize(qRound(width() * devicePixelRatio()), qRound(height() * devicePixelRatio()));
+            // On X the server knows the exact size; elsewhere Qt's size at
+            // the ratio is the buffer's.
+            Rect native;
+            if (x11::Connection() && handle() && x11::WindowGeometry(static_cast<uint32_t>(winId()), &native))
+                deviceSize = {native.right, native.bottom};
+            else
+                deviceSize = {qRound(width() * devicePixelRatio()), qRound(height() * devicePixelRatio())};
+            owner->SetClientSize(deviceSize.x, deviceSize.y);
             return true;
+        }
         default:
             return QWindow::event(e);
         }
@@ -118,6 +148,9 @@ class EventWindow : public QWindow {
 
   public:
     PlatformWindow* owner;
+
+  private:
+    WindowPoint deviceSize;
 };
 
 class QtNativeWindow : public NativeWindow {
@@ -166,12 +199,11 @@ class QtNativeWindow : public NativeWindow {
             flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         }
         w->setFlags(flags);
-        if (!w->parent())
-            if (QScreen* screen = ScreenAtDevicePoint(cs.rect.left, cs.rect.top)) w->setScreen(screen);
-        w->setGeometry(ToLogical(cs.rect, w->devicePixelRatio()));
+        w->SetDeviceGeometry(cs.rect);
         if (cs.windowClass.invisibleCursor) w->setCursor(Qt::BlankCursor);
         w->create();
         if (!w->handle()) return false;
+
         if (xcb_connection_t* c = x11::Connection()) {
             // Areas the server exposes are black, the scene's background,
             // before we draw.
@@ -185,32 +217,34 @@ class QtNativeWindow : public NativeWindow {
             const bool fill = cs.fillParent;
             EventWindow* ew = window.get();
             const uint32_t self = static_cast<uint32_t>(window->winId());
-            watch = x11::WatchStructure(parentId,
-                                        [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
-                                            if (!*lost) return;
-                                            if (destroyed) {
-                                                // The server destroyed our window with its parent.
-                                                x11::ExpectGone(self);
-                                                QMetaObject::invokeMethod(
-                                                    QCoreApplication::instance(),
-                                                    [lost, target] {
-                                                        if (*lost) target->NativeWindowLost();
-                                                    },
-                                                    Qt::QueuedConnection);
-                                            } else if (fill) {
-                                                // The parent's size is in device pixels.
-                                                const QRect inside = ToLogical({0, 0, w, h}, ew->devicePixelRatio());
-                                                if (inside.size() != ew->size()) ew->setGeometry(inside);
-                                            }
-                                        });
+            watch = x11::WatchStructure(
+                parentId, [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
+                    if (!*lost) return;
+                    if (destroyed) {
+                        // The server destroyed our window with its parent.
+                        x11::ExpectGone(self);
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [lost, target] {
+                                if (*lost) target->NativeWindowLost();
+                            },
+                            Qt::QueuedConnection);
+                    } else if (fill && (w != ew->DeviceSize().x || h != ew->DeviceSize().y)) {
+                        ew->SetDeviceGeometry({0, 0, w, h});
+                    }
+                });
         }
-        if (!(cs.style & WS_VISIBLE)) return true;
+        if (!(cs.style & WS_VISIBLE)) {
+            window->SetDeviceGeometry(cs.rect); // exact, now that the native window exists
+            return true;
+        }
         // Without an X server only the compositor can put a window over
         // everything: ask it for full screen.
         if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection())
             window->showFullScreen();
         else
             window->show();
+        window->SetDeviceGeometry(cs.rect); // exact, now that the native window is shown
         return true;
     }
 
@@ -229,17 +263,13 @@ class QtNativeWindow : public NativeWindow {
 
     Rect ClientRect() const override {
         if (!window) return {};
-        const qreal ratio = window->devicePixelRatio();
-        return {0, 0, qRound(window->width() * ratio), qRound(window->height() * ratio)};
+        return {0, 0, window->DeviceSize().x, window->DeviceSize().y};
     }
 
     bool IsExposed() const override { return window && window->isExposed(); }
 
     void SetGeometry(const Rect& r) override {
-        if (!window) return;
-        if (!window->parent())
-            if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) window->setScreen(screen);
-        window->setGeometry(ToLogical(r, window->devicePixelRatio()));
+        if (window) window->SetDeviceGeometry(r);
     }
 
     void Activate() override {
@@ -335,12 +365,20 @@ class QtBackend : public WindowBackend {
         std::vector<Rect> rects;
         QScreen* primary = QGuiApplication::primaryScreen();
         if (!primary) return rects;
-        auto add = [&rects](const QScreen* s) {
+        // On X the screen's true size bounds them: at a fractional ratio Qt's
+        // logical sizes, scaled back, may overshoot it by a pixel.
+        const WindowPoint bound = x11::Connection() ? x11::ScreenSize() : WindowPoint{};
+        auto add = [&rects, bound](const QScreen* s) {
             // Device pixels: the surfaces are made pixel for pixel.
             const QRect g = s->geometry();
             const qreal ratio = s->devicePixelRatio();
             const int x = qRound(g.x() * ratio), y = qRound(g.y() * ratio);
-            rects.push_back({x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)});
+            Rect r{x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)};
+            if (bound.x > 0 && bound.y > 0) {
+                r.right = std::min(r.right, bound.x);
+                r.bottom = std::min(r.bottom, bound.y);
+            }
+            rects.push_back(r);
         };
         add(primary);
         for (const QScreen* s : QGuiApplication::screens())

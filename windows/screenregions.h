@@ -38,7 +38,9 @@ class ScreenRegion : public PlumeRegion {
     // right edge are the window's to clip, never pixels we send. False when
     // nothing is left.
     bool ClipToSurface(const PresentGeometry& g, x11::SurfaceCopy* out) const;
-    class PlatformWindow* Target() const { return target; }
+    class PlatformWindow* Target() const {
+        return target;
+    }
     // The 8-bit indices as screen colours, for deep screens.
     void PreparePalette();
 

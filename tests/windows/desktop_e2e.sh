@@ -195,6 +195,22 @@ expect_true_colour() {
     [ "${n:-0}" -gt 256 ] || fail "$1: the screen shows $n colours, the 8-bit palette"
 }
 
+# Waits until window $1 shows something lit outside its top-left quarter:
+# a surface made in logical pixels at a device pixel ratio of 2 covers only
+# that quarter.
+wait_lit_beyond_quarter() {
+    local w h n
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z' | sed 's/width/w/;s/height/h/')"
+    for _ in $(seq 30); do
+        import -window "$1" "$WORK/q.png" 2>/dev/null
+        n=$(convert "$WORK/q.png" -fill black -draw "rectangle 0,0 $((w / 2 - 1)),$((h / 2 - 1))" \
+            -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)
+        [ "${n:-0}" -gt 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 [ -n "${DISPLAY:-}" ] || fail "no display: run under tests/xvfb-run.sh"
 case "$CASE" in
 saver_covers_screen_and_moves)
@@ -394,6 +410,43 @@ every_mode_runs)
         kill -TERM "$PAVO"
         gone_within 2 "$PAVO" || fail "$mode: SIGTERM did not end it"
     done
+    ;;
+scaled_windows_*)
+    # At a device pixel ratio of 1, 1.5 or 2 every window's surface fills it.
+    export QT_SCALE_FACTOR=${CASE#scaled_windows_}
+    printf '[Cube]\nNumber=3\n' >"$XDG_CONFIG_HOME/pavocube.INI"
+    open_saver
+    [ "$(geometry "$SAVER")" = "$(screen_size)" ] || fail "saver is $(geometry "$SAVER"), screen $(screen_size)"
+    wait_lit_beyond_quarter "$SAVER" || fail "the saver draws only in its top-left quarter"
+    kill -TERM "$PAVO"
+    gone_within 2 "$PAVO" || fail "SIGTERM left the saver open"
+
+    open_parent 300 200
+    start_pavo /p "$PARENT"
+    child_is 300x200
+    wait_lit_beyond_quarter "$PARENT" || fail "the preview draws only in its top-left quarter"
+    kill -TERM "$PAVO"
+    gone_within 2 "$PAVO" || fail "SIGTERM left the preview open"
+
+    start_pavo /c
+    for _ in $(seq 250); do
+        DIALOG=$(xdotool search --all --onlyvisible --pid "$PAVO" --name "^Pavo Cube" 2>/dev/null | head -1)
+        [ -n "$DIALOG" ] && break
+        sleep 0.02
+    done
+    [ -n "$DIALOG" ] || fail "no dialog"
+    # The preview: the one window two levels below the dialog's, inside
+    # the native place the dialog keeps for it.
+    for _ in $(seq 100); do
+        PREVIEW=$(xwininfo -tree -id "$DIALOG" | awk '/^        0x/{print $1; exit}')
+        [ -n "$PREVIEW" ] && break
+        sleep 0.05
+    done
+    [ -n "$PREVIEW" ] || fail "the dialog has no preview window"
+    PLACE=$(xwininfo -tree -id "$DIALOG" | awk -v p="$PREVIEW" '/^     0x/{last=$1} $1==p{print last; exit}')
+    [ "$(geometry "$PREVIEW")" = "$(geometry "$PLACE")" ] ||
+        fail "the preview is $(geometry "$PREVIEW"), its place $(geometry "$PLACE")"
+    wait_lit_beyond_quarter "$PREVIEW" || fail "the dialog's preview draws only in its top-left quarter"
     ;;
 monitors_covers_both_and_key_closes)
     open_saver_on_two_monitors
