@@ -159,6 +159,10 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
     return ModeAction::FailSilently;
 }
 
+bool NamesXWindow(const CommandLine& c) {
+    return c.command == CommandSwitch::Preview && (c.rootWindow || c.handle != 0);
+}
+
 std::string HelpFilePath(std::string_view executablePath) {
     return std::string(executablePath) + ".HLP";
 }

@@ -48,6 +48,10 @@ enum class ModeAction {
 
 ModeAction ChooseMode(const CommandLine& commandLine, bool helpFilePresent);
 
+// Whether the command line names an X window to draw in (a preview with a
+// handle, xscreensaver's switches); "/p 0" asks for a top-level window.
+bool NamesXWindow(const CommandLine& commandLine);
+
 // The help file is the executable's path with ".HLP" appended (the
 // executable has no extension to replace).
 std::string HelpFilePath(std::string_view executablePath);

@@ -15,6 +15,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -41,6 +42,15 @@ QPoint ToDevice(QPointF p, qreal ratio) {
 QRect ToLogical(const Rect& r, qreal ratio) {
     return QRect(qRound(r.left / ratio), qRound(r.top / ratio), qRound((r.right - r.left) / ratio),
                  qRound((r.bottom - r.top) / ratio));
+}
+
+// The pointer that shows nothing. Qt on Wayland hides a blank cursor only
+// once it has shown another, so there it is a transparent picture.
+QCursor InvisibleCursor() {
+    if (x11::Connection()) return QCursor(Qt::BlankCursor);
+    QPixmap clear(16, 16);
+    clear.fill(Qt::transparent);
+    return QCursor(clear, 0, 0);
 }
 
 // The screen whose device pixels hold this point, null when none does.
@@ -121,9 +131,15 @@ class EventWindow : public QWindow {
         case QEvent::FocusIn:
             owner->Dispatch(WM_ACTIVATE, 1, 0);
             return true;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // A compositor may give the focus to a window of ours that asks
+            // for none (a saver's companion on another output): the desktop
+            // has not taken it.
+            const QWindow* next = QGuiApplication::focusWindow();
+            if (next && next != this && (next->flags() & Qt::WindowDoesNotAcceptFocus)) return true;
             owner->Dispatch(WM_ACTIVATE, 0, 0);
             return true;
+        }
         case QEvent::Close:
             // The window manager asked: a close like any other, done by us.
             e->ignore();
@@ -160,14 +176,24 @@ class QtNativeWindow : public NativeWindow {
 
     bool Create(const CreateStruct& cs) override {
         auto w = std::make_unique<EventWindow>(owner);
+        Rect place = cs.rect;
         Qt::WindowFlags flags = Qt::Window;
         const uint32_t root = x11::RootWindow();
         const bool child = (cs.style & WS_CHILD) != 0;
         if (QWindow* own = child ? OwnWindow(cs.foreignParent) : nullptr) {
             // A native window of this program given by its handle (the
-            // dialog's preview place): a child like any other, on every
-            // platform.
-            w->setParent(own);
+            // dialog's preview place): a child like any other. On Wayland the
+            // surface of a native child widget may have no buffer, which
+            // would hide ours: it sits in the top-level, over that place.
+            QWindow* host = own;
+            QPoint offset;
+            if (!x11::Connection())
+                for (; host->parent(); host = host->parent())
+                    offset += host->position();
+            const QPoint at = ToDevice(offset, host->devicePixelRatio());
+            place = {cs.rect.left + at.x(), cs.rect.top + at.y(), cs.rect.right + at.x(),
+                     cs.rect.bottom + at.y()};
+            w->setParent(host);
             flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
         } else if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
             Rect inside;
@@ -199,8 +225,8 @@ class QtNativeWindow : public NativeWindow {
             flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         }
         w->setFlags(flags);
-        w->SetDeviceGeometry(cs.rect);
-        if (cs.windowClass.invisibleCursor) w->setCursor(Qt::BlankCursor);
+        w->SetDeviceGeometry(place);
+        if (cs.windowClass.invisibleCursor) w->setCursor(InvisibleCursor());
         w->create();
         if (!w->handle()) return false;
 
@@ -235,16 +261,21 @@ class QtNativeWindow : public NativeWindow {
                 });
         }
         if (!(cs.style & WS_VISIBLE)) {
-            window->SetDeviceGeometry(cs.rect); // exact, now that the native window exists
+            window->SetDeviceGeometry(place); // exact, now that the native window exists
             return true;
         }
         // Without an X server only the compositor can put a window over
         // everything: ask it for full screen.
-        if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection())
-            window->showFullScreen();
-        else
+        if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection()) {
+            // As showFullScreen, without asking the focus for a window that
+            // takes none.
+            window->setWindowStates(Qt::WindowFullScreen);
+            window->setVisible(true);
+            if (!(flags & Qt::WindowDoesNotAcceptFocus)) window->requestActivate();
+        } else {
             window->show();
-        window->SetDeviceGeometry(cs.rect); // exact, now that the native window is shown
+        }
+        window->SetDeviceGeometry(place); // exact, now that the native window is shown
         return true;
     }
 
@@ -266,7 +297,17 @@ class QtNativeWindow : public NativeWindow {
         return {0, 0, window->DeviceSize().x, window->DeviceSize().y};
     }
 
-    bool IsExposed() const override { return window && window->isExposed(); }
+    bool IsExposed() const override {
+        if (!window) return false;
+        if (window->isExposed() || x11::Connection()) return window->isExposed();
+        // Qt on Wayland sends no expose to a child window made after its
+        // top-level was shown: it shows as long as that top-level does.
+        for (const QWindow* w = window.get(); w; w = w->parent()) {
+            if (!w->isVisible()) return false;
+            if (!w->parent()) return w->isExposed();
+        }
+        return false;
+    }
 
     void SetGeometry(const Rect& r) override {
         if (window) window->SetDeviceGeometry(r);
@@ -297,7 +338,7 @@ class QtNativeWindow : public NativeWindow {
     void SetCursorHidden(bool hidden) override {
         if (!window) return;
         if (hidden)
-            window->setCursor(Qt::BlankCursor);
+            window->setCursor(InvisibleCursor());
         else
             window->unsetCursor();
     }

@@ -12,16 +12,8 @@ export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XSCREENSAVER_WINDOW
-STARTED=()
-
-cleanup() {
-    for p in "${STARTED[@]}"; do
-        kill -9 "$p" 2>/dev/null
-        wait "$p" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh"
 
 fail() {
     echo "FAIL [$CASE]: $*" >&2
@@ -34,26 +26,6 @@ start_pavo() {
     "$PAVOCUBE" "$@" >>"$WORK/pavo.log" 2>&1 &
     PAVO=$!
     STARTED+=("$PAVO")
-}
-
-# gone_within SECONDS PID: true once the process has ended (zombies count).
-gone_within() {
-    local t=0 st limit=$(($1 * 50))
-    while [ $t -lt $limit ]; do
-        st=$(ps -o stat= -p "$2" 2>/dev/null)
-        case "$st" in "" | Z*) return 0 ;; esac
-        sleep 0.02
-        t=$((t + 1))
-    done
-    return 1
-}
-
-alive() { local st; st=$(ps -o stat= -p "$1" 2>/dev/null); [ -n "$st" ] && [ "${st#Z}" = "$st" ]; }
-
-# exit_code PID: waits for the ended process and prints its status.
-exit_code() {
-    wait "$1"
-    echo $?
 }
 
 # The program's visible window (waits up to 5 s).

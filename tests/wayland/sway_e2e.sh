@@ -1,0 +1,238 @@
+#!/bin/bash
+# The program on a headless Wayland compositor (sway), driven with wtype
+# (keys) and swaymsg (the pointer, through a virtual pointer device).
+#   sway_e2e.sh PAVOCUBE POINTERDEVICE CASE
+# sway will not run as root: root runs it, and the program, as an
+# unprivileged user of the test's own, with a private XDG_RUNTIME_DIR, from
+# copies in a folder that user can read (the build tree may sit under /root).
+set -u
+PAVOCUBE=$1
+POINTERDEVICE=$2
+CASE=$3
+USER_NAME=pavo-wayland-test
+
+fail() {
+    echo "FAIL [$CASE]: $*" >&2
+    [ -s "$WORK/pavo.log" ] && sed 's/^/  pavocube: /' "$WORK/pavo.log" >&2
+    [ -s "$WORK/sway.log" ] && grep -v '^\s*$' "$WORK/sway.log" | tail -5 | sed 's/^/  sway: /' >&2
+    exit 1
+}
+
+for tool in sway swaymsg grim wtype convert compare; do
+    command -v "$tool" >/dev/null || { echo "FAIL [$CASE]: $tool is not installed" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/pavo-wayland.XXXXXX)
+chmod 755 "$WORK"
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh"
+
+AS=()
+if [ "$(id -u)" = 0 ]; then
+    # One user for every case; cases run in parallel, so make it once.
+    (
+        flock 9
+        id -u "$USER_NAME" >/dev/null 2>&1 ||
+            useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$USER_NAME"
+    ) 9>/tmp/pavo-wayland-user.lock || fail "cannot make the test user"
+    AS=(setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --clear-groups)
+fi
+
+# The program with what it finds beside itself.
+mkdir -p "$WORK/bin" "$WORK/config" "$WORK/run"
+cp "$PAVOCUBE" "$WORK/bin/pavocube"
+for f in "$PAVOCUBE.HLP" "$(dirname "$PAVOCUBE")/libpavovideo.so"; do [ -e "$f" ] && cp "$f" "$WORK/bin/"; done
+cp "$POINTERDEVICE" "$WORK/bin/pointerdevice"
+# The second output at a scale of 2 for the case that looks at sharpness.
+SCALE=1
+[ "$CASE" = saver_sharp_on_scaled_output ] && SCALE=2
+cat >"$WORK/sway.conf" <<CONF
+xwayland disable
+output HEADLESS-1 resolution 800x600 position 0 0
+output HEADLESS-2 resolution 640x480 position 800 0 scale $SCALE
+CONF
+[ ${#AS[@]} -gt 0 ] && chown -R "$USER_NAME:" "$WORK"
+chmod 700 "$WORK/run"
+
+# Everything the user runs sees only this environment.
+ENVIRONMENT=(env -i PATH=/usr/bin:/bin HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
+    LANG=C.UTF-8)
+as_user() { "${AS[@]}" "${ENVIRONMENT[@]}" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" "$@"; }
+
+"${AS[@]}" "${ENVIRONMENT[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    WLR_HEADLESS_OUTPUTS=2 sway -c "$WORK/sway.conf" >"$WORK/sway.log" 2>&1 &
+STARTED+=($!)
+WAYLAND= SWAYSOCK=
+for _ in $(seq 250); do
+    WAYLAND=$(cd "$WORK/run" && ls wayland-? 2>/dev/null | head -1)
+    SWAYSOCK=$(ls "$WORK"/run/sway-ipc.*.sock 2>/dev/null | head -1)
+    [ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] && as_user swaymsg -t get_outputs >/dev/null 2>&1 && break
+    sleep 0.02
+done
+[ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] || fail "sway did not start"
+[ "$(as_user swaymsg -t get_outputs | grep -c '"name": "HEADLESS-')" = 2 ] || fail "sway has not two outputs"
+
+# A pointer for the seat (headless sway has no input devices).
+as_user "$WORK/bin/pointerdevice" >"$WORK/pointer" 2>&1 &
+STARTED+=($!)
+for _ in $(seq 250); do grep -q ready "$WORK/pointer" && break; sleep 0.02; done
+grep -q ready "$WORK/pointer" || fail "no pointer device: $(cat "$WORK/pointer")"
+
+# start_pavo ARGS...: the program as the user, PAVO = its pid.
+start_pavo() {
+    as_user "$WORK/bin/pavocube" "$@" >>"$WORK/pavo.log" 2>&1 &
+    PAVO=$!
+    STARTED+=("$PAVO")
+}
+
+shot() { as_user grim -o "$1" - >"$2" 2>/dev/null; }
+colours() { identify -format '%k' "$1" 2>/dev/null; }
+changed() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Pixels that are not (nearly) black.
+lit() { convert "$1" -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null; }
+
+# The number of our windows sway shows full screen.
+fullscreen_windows() { as_user swaymsg -t get_tree | grep -c '"fullscreen_mode": 1,' ; }
+
+# A profile with one big cube whose faces show a photograph (thousands of
+# colours), and a few boxes.
+photo_profile() {
+    convert rose: -resize 200% BMP3:"$WORK/rose.bmp" || fail "no test picture"
+    printf '[Cube]\nNumber=1\nSize=3\nImage1=%s\nImage2=%s\nImage3=%s\n' \
+        "$WORK/rose.bmp" "$WORK/rose.bmp" "$WORK/rose.bmp" >"$WORK/config/pavocube.INI"
+    [ ${#AS[@]} -gt 0 ] && chown "$USER_NAME:" "$WORK/rose.bmp" "$WORK/config/pavocube.INI"
+}
+
+# The saver over both outputs, both drawing.
+open_saver() {
+    start_pavo /s
+    for _ in $(seq 250); do
+        [ "$(as_user swaymsg -t get_tree | grep -c '"app_id": "pavocube"')" = 2 ] && break
+        alive "$PAVO" || fail "the saver ended at once"
+        sleep 0.02
+    done
+    for output in HEADLESS-1 HEADLESS-2; do
+        for _ in $(seq 100); do
+            shot "$output" "$WORK/lit.png"
+            [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null && break
+            sleep 0.05
+        done
+        [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null || fail "$output stays dark"
+    done
+    sleep 0.3 # the first idle passes
+}
+
+expect_closed() {
+    gone_within 2 "$PAVO" || fail "$1 left the saver open"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "$1: exit status not 0"
+}
+
+case "$CASE" in
+saver_covers_outputs)
+    # One full-screen window per output, each in true colour and moving.
+    photo_profile
+    open_saver
+    [ "$(fullscreen_windows)" -ge 2 ] || fail "not every window is full screen"
+    for output in HEADLESS-1 HEADLESS-2; do
+        shot "$output" "$WORK/a.png"
+        sleep 0.3
+        shot "$output" "$WORK/b.png"
+        [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null || fail "$output does not move"
+        n=$(colours "$WORK/b.png")
+        [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
+    done
+    # The pointer over the saver shows nothing: near a corner, where the
+    # scene seldom comes, the pointer's place stays dark (sway draws the
+    # pointer into the output's picture).
+    as_user swaymsg -q seat seat0 cursor set 760 560
+    hidden=
+    for _ in 1 2 3; do
+        sleep 0.3
+        as_user grim -g "760,560 16x20" - >"$WORK/c.png"
+        [ "$(lit "$WORK/c.png")" = 0 ] && hidden=1 && break
+    done
+    [ -n "${PAVO_KEEP:-}" ] && as_user grim -o HEADLESS-1 - >"$PAVO_KEEP/full.png"
+    [ -n "$hidden" ] || fail "the pointer shows over the saver"
+    ;;
+saver_sharp_on_scaled_output)
+    # On an output of scale 2 the surface has the output's pixels: a picture
+    # made at half the size and scaled up would be the same after halving
+    # and doubling it again.
+    photo_profile
+    open_saver
+    shot HEADLESS-2 "$WORK/s.png"
+    convert "$WORK/s.png" -sample 50% -sample 200% "$WORK/blocky.png"
+    n=$(changed "$WORK/s.png" "$WORK/blocky.png")
+    [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-2 at scale 2 shows doubled pixels ($n differ)"
+    ;;
+saver_key_closes)
+    open_saver
+    as_user wtype a
+    expect_closed "a key"
+    ;;
+saver_pointer_travel_closes)
+    open_saver
+    as_user swaymsg -q seat seat0 cursor move 1 1 # the first move sets where travel counts from
+    sleep 0.3
+    alive "$PAVO" || fail "the first move closed the saver"
+    as_user swaymsg -q seat seat0 cursor move 2 1
+    sleep 0.3
+    alive "$PAVO" || fail "a move within the tolerance closed the saver"
+    as_user swaymsg -q seat seat0 cursor move 40 30
+    expect_closed "pointer travel past the tolerance"
+    ;;
+saver_click_closes)
+    open_saver
+    as_user swaymsg -q seat seat0 cursor press button1
+    as_user swaymsg -q seat seat0 cursor release button1
+    expect_closed "a click"
+    ;;
+saver_focus_loss_closes)
+    open_saver
+    # The desktop takes the keyboard focus: another workspace is shown.
+    as_user swaymsg -q 'workspace 9'
+    expect_closed "losing the focus"
+    ;;
+saver_second_instance_refused)
+    open_saver
+    FIRST=$PAVO
+    start_pavo /s
+    gone_within 2 "$PAVO" || fail "a second saver runs beside the first"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "the second saver's exit status is not 0"
+    alive "$FIRST" || fail "the second saver ended the first"
+    ;;
+dialog_preview_moves)
+    printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
+    start_pavo /c
+    for _ in $(seq 250); do
+        as_user swaymsg -t get_tree | grep -q '"name": "Pavo Cube' && break
+        sleep 0.02
+    done
+    sleep 1
+    shot HEADLESS-1 "$WORK/a.png"
+    sleep 0.5
+    shot HEADLESS-1 "$WORK/b.png"
+    # A blinking text cursor changes a few pixels; the preview many.
+    n=$(changed "$WORK/a.png" "$WORK/b.png")
+    [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/a.png" "$WORK/b.png" "$PAVO_KEEP/"
+    [ "${n:-0}" -gt 200 ] 2>/dev/null || fail "the dialog's preview does not move ($n pixels changed)"
+    alive "$PAVO" || fail "the dialog ended"
+    ;;
+preview_refused)
+    # X window ids mean nothing here: one line on standard error, a failure.
+    for args in "/p 123" "-root" "-window-id 0x400001"; do
+        : >"$WORK/pavo.log"
+        # shellcheck disable=SC2086
+        start_pavo $args
+        gone_within 3 "$PAVO" || fail "$args keeps running"
+        status=$(exit_code "$PAVO")
+        [ "$status" != 0 ] || fail "$args ends with status 0"
+        [ "$(wc -l <"$WORK/pavo.log")" = 1 ] && grep -q 'X window ids' "$WORK/pavo.log" ||
+            fail "$args does not say in one line why: $(cat "$WORK/pavo.log")"
+    done
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
+echo "ok: $CASE"
