@@ -18,7 +18,7 @@ fail() {
     exit 1
 }
 
-for tool in sway swaymsg grim wtype convert compare; do
+for tool in sway swaymsg grim wtype jq convert compare; do
     command -v "$tool" >/dev/null || { echo "FAIL [$CASE]: $tool is not installed" >&2; exit 1; }
 done
 
@@ -50,6 +50,8 @@ cat >"$WORK/sway.conf" <<CONF
 xwayland disable
 output HEADLESS-1 resolution 800x600 position 0 0
 output HEADLESS-2 resolution 640x480 position 800 0 scale $SCALE
+default_floating_border none
+for_window [title="^Pavo Cube v"] move absolute position 0 0
 CONF
 [ ${#AS[@]} -gt 0 ] && chown -R "$USER_NAME:" "$WORK"
 chmod 700 "$WORK/run"
@@ -91,8 +93,13 @@ changed() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
 # Pixels that are not (nearly) black.
 lit() { convert "$1" -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null; }
 
+# sway's windows (views) of the program, as JSON lines.
+views() {
+    as_user swaymsg -t get_tree |
+        jq -c 'recurse(.nodes[]?, .floating_nodes[]?) | select(.app_id == "pavocube") | {name, fullscreen_mode}'
+}
 # The number of our windows sway shows full screen.
-fullscreen_windows() { as_user swaymsg -t get_tree | grep -c '"fullscreen_mode": 1,' ; }
+fullscreen_windows() { views | grep -c '"fullscreen_mode":1'; }
 
 # A profile with one big cube whose faces show a photograph (thousands of
 # colours), and a few boxes.
@@ -103,11 +110,44 @@ photo_profile() {
     [ ${#AS[@]} -gt 0 ] && chown "$USER_NAME:" "$WORK/rose.bmp" "$WORK/config/pavocube.INI"
 }
 
+# Waits up to $2 s for a window titled $1 (a pattern of the whole title).
+wait_title() {
+    for _ in $(seq $(($2 * 50))); do
+        views | grep -qE "\"name\":\"$1\"" && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# The dialog, placed at the top left of the first output (sway's rule).
+open_dialog() {
+    start_pavo /c
+    wait_title 'Pavo Cube v[0-9.]+' 5 || fail "no dialog"
+    sleep 1 # the preview's first frames
+}
+
+# The pointer to x, y of the first output, a click there.
+click_at() {
+    as_user swaymsg -q seat seat0 cursor set "$1" "$2"
+    sleep 0.1
+    as_user swaymsg -q seat seat0 cursor press button1
+    as_user swaymsg -q seat seat0 cursor release button1
+}
+
+# Waits up to $1 s until sway shows $2 windows full screen.
+wait_fullscreen() {
+    for _ in $(seq $(($1 * 50))); do
+        [ "$(fullscreen_windows)" = "$2" ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
 # The saver over both outputs, both drawing.
 open_saver() {
     start_pavo /s
     for _ in $(seq 250); do
-        [ "$(as_user swaymsg -t get_tree | grep -c '"app_id": "pavocube"')" = 2 ] && break
+        [ "$(views | wc -l)" = 2 ] && break
         alive "$PAVO" || fail "the saver ended at once"
         sleep 0.02
     done
@@ -203,12 +243,7 @@ saver_second_instance_refused)
     ;;
 dialog_preview_moves)
     printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
-    start_pavo /c
-    for _ in $(seq 250); do
-        as_user swaymsg -t get_tree | grep -q '"name": "Pavo Cube' && break
-        sleep 0.02
-    done
-    sleep 1
+    open_dialog
     shot HEADLESS-1 "$WORK/a.png"
     sleep 0.5
     shot HEADLESS-1 "$WORK/b.png"
@@ -217,6 +252,31 @@ dialog_preview_moves)
     [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/a.png" "$WORK/b.png" "$PAVO_KEEP/"
     [ "${n:-0}" -gt 200 ] 2>/dev/null || fail "the dialog's preview does not move ($n pixels changed)"
     alive "$PAVO" || fail "the dialog ended"
+    ;;
+dialog_test_run)
+    # A click on the preview starts a test run over every output; pointer
+    # travel ends it and the dialog stays.
+    printf '[Cube]\nNumber=2\n' >"$WORK/config/pavocube.INI"
+    open_dialog
+    click_at 348 328 # the preview's middle, the dialog at the output's corner
+    wait_fullscreen 3 2 || fail "a click on the preview started no test run ($(fullscreen_windows) full screen)"
+    sleep 0.5
+    as_user swaymsg -q seat seat0 cursor move 1 1 # where travel counts from
+    sleep 0.2
+    as_user swaymsg -q seat seat0 cursor move 40 30
+    wait_fullscreen 2 0 || fail "pointer travel left the test run open"
+    alive "$PAVO" || fail "the program ended with the test run"
+    wait_title 'Pavo Cube v[0-9.]+' 1 || fail "the dialog is gone"
+    ;;
+dialog_benchmark)
+    # Benchmark (Alt+M) runs full screen and reports the rate in a box.
+    printf '[Cube]\nNumber=2\n' >"$WORK/config/pavocube.INI"
+    open_dialog
+    as_user wtype -M alt m -m alt
+    wait_fullscreen 3 1 || fail "Alt+M started no full-screen benchmark"
+    wait_fullscreen 9 0 || fail "the benchmark did not end"
+    wait_title 'Pavo Cube' 3 || fail "no speed report after the benchmark"
+    alive "$PAVO" || fail "the program ended with the benchmark"
     ;;
 preview_refused)
     # X window ids mean nothing here: one line on standard error, a failure.
