@@ -2,14 +2,11 @@
 # The program on a headless Wayland compositor (sway), driven with wtype
 # (keys) and swaymsg (the pointer, through a virtual pointer device).
 #   sway_e2e.sh PAVOCUBE POINTERDEVICE CASE
-# sway will not run as root: root runs it, and the program, as an
-# unprivileged user of the test's own, with a private XDG_RUNTIME_DIR, from
-# copies in a folder that user can read (the build tree may sit under /root).
+# Each case has its own sway (tests/wayland/headless_sway.sh).
 set -u
 PAVOCUBE=$1
 POINTERDEVICE=$2
 CASE=$3
-USER_NAME=pavo-wayland-test
 
 fail() {
     echo "FAIL [$CASE]: $*" >&2
@@ -23,23 +20,15 @@ for tool in sway swaymsg grim wtype jq convert compare; do
 done
 
 WORK=$(mktemp -d /tmp/pavo-wayland.XXXXXX)
-chmod 755 "$WORK"
 # shellcheck source=../processes.sh
 . "$(dirname "$0")/../processes.sh"
 
-AS=()
-if [ "$(id -u)" = 0 ]; then
-    # One user for every case; cases run in parallel, so make it once.
-    (
-        flock 9
-        id -u "$USER_NAME" >/dev/null 2>&1 ||
-            useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$USER_NAME"
-    ) 9>/tmp/pavo-wayland-user.lock || fail "cannot make the test user"
-    AS=(setpriv --reuid="$USER_NAME" --regid="$USER_NAME" --clear-groups)
-fi
+# shellcheck source=headless_sway.sh
+. "$(dirname "$0")/headless_sway.sh"
+sway_user
 
 # The program with what it finds beside itself.
-mkdir -p "$WORK/bin" "$WORK/config" "$WORK/run"
+mkdir -p "$WORK/bin"
 cp "$PAVOCUBE" "$WORK/bin/pavocube"
 for f in "$PAVOCUBE.HLP" "$(dirname "$PAVOCUBE")/libpavovideo.so"; do [ -e "$f" ] && cp "$f" "$WORK/bin/"; done
 cp "$POINTERDEVICE" "$WORK/bin/pointerdevice"
@@ -53,26 +42,7 @@ output HEADLESS-2 resolution 640x480 position 800 0 scale $SCALE
 default_floating_border none
 for_window [title="^Pavo Cube v"] move absolute position 0 0
 CONF
-[ ${#AS[@]} -gt 0 ] && chown -R "$USER_NAME:" "$WORK"
-chmod 700 "$WORK/run"
-
-# Everything the user runs sees only this environment.
-ENVIRONMENT=(env -i PATH=/usr/bin:/bin HOME="$WORK" XDG_CONFIG_HOME="$WORK/config" XDG_RUNTIME_DIR="$WORK/run"
-    LANG=C.UTF-8)
-as_user() { "${AS[@]}" "${ENVIRONMENT[@]}" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" "$@"; }
-
-"${AS[@]}" "${ENVIRONMENT[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    WLR_HEADLESS_OUTPUTS=2 sway -c "$WORK/sway.conf" >"$WORK/sway.log" 2>&1 &
-STARTED+=($!)
-WAYLAND= SWAYSOCK=
-for _ in $(seq 250); do
-    WAYLAND=$(cd "$WORK/run" && ls wayland-? 2>/dev/null | head -1)
-    SWAYSOCK=$(ls "$WORK"/run/sway-ipc.*.sock 2>/dev/null | head -1)
-    [ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] && as_user swaymsg -t get_outputs >/dev/null 2>&1 && break
-    sleep 0.02
-done
-[ -n "$WAYLAND" ] && [ -n "$SWAYSOCK" ] || fail "sway did not start"
-[ "$(as_user swaymsg -t get_outputs | grep -c '"name": "HEADLESS-')" = 2 ] || fail "sway has not two outputs"
+start_sway 2
 
 # A pointer for the seat (headless sway has no input devices).
 as_user "$WORK/bin/pointerdevice" >"$WORK/pointer" 2>&1 &
@@ -107,7 +77,7 @@ photo_profile() {
     convert rose: -resize 200% BMP3:"$WORK/rose.bmp" || fail "no test picture"
     printf '[Cube]\nNumber=1\nSize=3\nImage1=%s\nImage2=%s\nImage3=%s\n' \
         "$WORK/rose.bmp" "$WORK/rose.bmp" "$WORK/rose.bmp" >"$WORK/config/pavocube.INI"
-    [ ${#AS[@]} -gt 0 ] && chown "$USER_NAME:" "$WORK/rose.bmp" "$WORK/config/pavocube.INI"
+    [ ${#AS[@]} -gt 0 ] && chown "$SWAY_USER:" "$WORK/rose.bmp" "$WORK/config/pavocube.INI"
 }
 
 # Waits up to $2 s for a window titled $1 (a pattern of the whole title).
@@ -175,9 +145,13 @@ saver_covers_outputs)
     [ "$(fullscreen_windows)" -ge 2 ] || fail "not every window is full screen"
     for output in HEADLESS-1 HEADLESS-2; do
         shot "$output" "$WORK/a.png"
-        sleep 0.3
-        shot "$output" "$WORK/b.png"
-        [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null || fail "$output does not move"
+        moved=
+        for _ in 1 2 3 4 5; do
+            sleep 0.3
+            shot "$output" "$WORK/b.png"
+            [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null && moved=1 && break
+        done
+        [ -n "$moved" ] || fail "$output does not move"
         n=$(colours "$WORK/b.png")
         [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
     done
@@ -207,7 +181,7 @@ saver_sharp_on_scaled_output)
     ;;
 saver_key_closes)
     open_saver
-    as_user wtype a
+    as_user wtype -s 300 a # the pause lets the program take the new keyboard's keymap first
     expect_closed "a key"
     ;;
 saver_pointer_travel_closes)
@@ -272,7 +246,7 @@ dialog_benchmark)
     # Benchmark (Alt+M) runs full screen and reports the rate in a box.
     printf '[Cube]\nNumber=2\n' >"$WORK/config/pavocube.INI"
     open_dialog
-    as_user wtype -M alt m -m alt
+    as_user wtype -s 300 -M alt m -m alt
     wait_fullscreen 3 1 || fail "Alt+M started no full-screen benchmark"
     wait_fullscreen 9 0 || fail "the benchmark did not end"
     wait_title 'Pavo Cube' 3 || fail "no speed report after the benchmark"
