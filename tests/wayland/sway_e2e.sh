@@ -252,6 +252,27 @@ dialog_benchmark)
     wait_title 'Pavo Cube' 3 || fail "no speed report after the benchmark"
     alive "$PAVO" || fail "the program ended with the benchmark"
     ;;
+display_check)
+    # The display of the platform chosen is asked first; what cannot be
+    # reached is said in one line. X11 is chosen where WAYLAND_DISPLAY is
+    # missing, QT_QPA_PLATFORM wins over both.
+    check() { # EXPECTED-TEXT VARIABLES...
+        local want=$1
+        shift
+        "${AS[@]}" "${ENVIRONMENT[@]}" "$@" "$WORK/bin/pavocube" /s >"$WORK/out" 2>&1
+        local status=$?
+        [ "$status" = 1 ] || fail "$*: status $status, not 1"
+        [ "$(wc -l <"$WORK/out")" = 1 ] && grep -q "$want" "$WORK/out" ||
+            fail "$*: not one line saying '$want': $(cat "$WORK/out")"
+    }
+    check 'DISPLAY is not set'
+    check 'cannot reach the Wayland display nowhere' WAYLAND_DISPLAY=nowhere
+    check 'cannot open display :99' DISPLAY=:99
+    check 'DISPLAY is not set' WAYLAND_DISPLAY="$WAYLAND" QT_QPA_PLATFORM=xcb
+    # With both set, Wayland is taken: the X display here leads nowhere.
+    ENVIRONMENT+=(DISPLAY=:99)
+    open_saver
+    ;;
 preview_refused)
     # X window ids mean nothing here: one line on standard error, a failure.
     for args in "/p 123" "-root" "-window-id 0x400001"; do
