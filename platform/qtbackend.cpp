@@ -23,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -36,6 +37,10 @@ QPoint lastPointer;
 
 QPoint ToDevice(QPointF p, qreal ratio) {
     return (p * ratio).toPoint();
+}
+
+bool Fractional(qreal ratio) {
+    return ratio != std::floor(ratio);
 }
 
 // A device rectangle in Qt's logical pixels.
@@ -76,10 +81,11 @@ class EventWindow : public QWindow {
     void SetDeviceGeometry(const Rect& r) {
         if (!parent())
             if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) setScreen(screen);
-        setGeometry(ToLogical(r, devicePixelRatio()));
+        const qreal ratio = devicePixelRatio();
+        setGeometry(ToLogical(r, ratio));
         deviceSize = {r.right - r.left, r.bottom - r.top};
         xcb_connection_t* c = x11::Connection();
-        if (!c || !handle()) return;
+        if (!c || !handle() || !Fractional(ratio)) return;
         const uint32_t values[] = {static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
                                    static_cast<uint32_t>(deviceSize.x), static_cast<uint32_t>(deviceSize.y)};
         xcb_configure_window(c, static_cast<uint32_t>(winId()),
@@ -147,10 +153,11 @@ class EventWindow : public QWindow {
             return true;
         case QEvent::Resize: {
             QWindow::event(e);
-            // On X the server knows the exact size; elsewhere Qt's size at
-            // the ratio is the buffer's.
+            // At a fractional ratio on X the server knows the exact size;
+            // otherwise Qt's size at the ratio is the buffer's.
             Rect native;
-            if (x11::Connection() && handle() && x11::WindowGeometry(static_cast<uint32_t>(winId()), &native))
+            if (x11::Connection() && handle() && Fractional(devicePixelRatio()) &&
+                x11::WindowGeometry(static_cast<uint32_t>(winId()), &native))
                 deviceSize = {native.right, native.bottom};
             else
                 deviceSize = {qRound(width() * devicePixelRatio()), qRound(height() * devicePixelRatio())};
