@@ -74,12 +74,10 @@ wayland_run() {
     printf 'xwayland disable\noutput HEADLESS-1 resolution 1920x1080 position 0 0\n' >"$WORK/sway.conf"
     start_sway 1
     local compositor=${STARTED[-1]}
-    as_user "$WORK/bin/pavocube" /s >"$WORK/wayland.log" 2>&1 &
-    local pavo=$!
-    STARTED+=("$pavo")
-    # setpriv and env hand their process over (exec): the pids are the
-    # program's and the compositor's own.
+    user_background "$WORK/wayland.log" "$WORK/bin/pavocube" /s
+    local pavo=$BACKGROUND
     measure "Wayland (headless sway)" "$pavo" "$compositor"
+    alive "$pavo" || { echo "the saver ended early:"; cat "$WORK/wayland.log"; }
     kill -TERM "$pavo"
 }
 

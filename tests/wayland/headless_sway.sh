@@ -8,6 +8,7 @@
 #   start_sway OUTPUTS     starts sway on WORK/sway.conf with that many
 #                          headless outputs; sets WAYLAND and SWAYSOCK
 #   as_user COMMAND...     runs a command as the user, talking to sway
+#   user_background LOG COMMAND...  the same in the background
 # Failures go to fail MESSAGE, which the sourcing script defines.
 
 SWAY_USER=pavo-wayland-test
@@ -31,6 +32,16 @@ user_environment() {
 }
 
 as_user() { "${AS[@]}" "${ENVIRONMENT[@]}" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" "$@"; }
+# user_background LOG COMMAND...: as_user in the background, its output to
+# LOG; sets BACKGROUND to the command's own pid (setpriv and env exec it),
+# which a backgrounded function would not give.
+user_background() {
+    local log=$1
+    shift
+    "${AS[@]}" "${ENVIRONMENT[@]}" WAYLAND_DISPLAY="$WAYLAND" SWAYSOCK="$SWAYSOCK" "$@" >>"$log" 2>&1 &
+    BACKGROUND=$!
+    STARTED+=("$BACKGROUND")
+}
 
 start_sway() {
     mkdir -p "$WORK/config" "$WORK/run"

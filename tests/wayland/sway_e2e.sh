@@ -45,16 +45,14 @@ CONF
 start_sway 2
 
 # A pointer for the seat (headless sway has no input devices).
-as_user "$WORK/bin/pointerdevice" >"$WORK/pointer" 2>&1 &
-STARTED+=($!)
+user_background "$WORK/pointer" "$WORK/bin/pointerdevice"
 for _ in $(seq 250); do grep -q ready "$WORK/pointer" && break; sleep 0.02; done
 grep -q ready "$WORK/pointer" || fail "no pointer device: $(cat "$WORK/pointer")"
 
 # start_pavo ARGS...: the program as the user, PAVO = its pid.
 start_pavo() {
-    as_user "$WORK/bin/pavocube" "$@" >>"$WORK/pavo.log" 2>&1 &
-    PAVO=$!
-    STARTED+=("$PAVO")
+    user_background "$WORK/pavo.log" "$WORK/bin/pavocube" "$@"
+    PAVO=$BACKGROUND
 }
 
 shot() { as_user grim -o "$1" - >"$2" 2>/dev/null; }
