@@ -2,6 +2,8 @@
 // command line the saver machinery can send is a table test.
 #pragma once
 
+#include "base/helpfile.h" // HelpFilePath, FileExists: which modes may start
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -51,8 +53,3 @@ ModeAction ChooseMode(const CommandLine& commandLine, bool helpFilePresent);
 // Whether the command line names an X window to draw in (a preview with a
 // handle, xscreensaver's switches); "/p 0" asks for a top-level window.
 bool NamesXWindow(const CommandLine& commandLine);
-
-// The help file is the executable's path with ".HLP" appended (the
-// executable has no extension to replace).
-std::string HelpFilePath(std::string_view executablePath);
-bool FileExists(const std::string& path);

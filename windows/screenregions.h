@@ -54,7 +54,7 @@ class ScreenRegion : public PlumeRegion {
 
 class CreateDIBSectRegion : public ScreenRegion {
   public:
-    explicit CreateDIBSectRegion(int32_t transparency);
+    CreateDIBSectRegion(int32_t transparency, const ScreenCaps& screen);
     ~CreateDIBSectRegion() override;
     int Create(RegionWindow* window, const Rect& clientRect) override;
 
@@ -64,7 +64,7 @@ class CreateDIBSectRegion : public ScreenRegion {
 
 class BackingStoreRegion : public ScreenRegion {
   public:
-    explicit BackingStoreRegion(int32_t transparency);
+    BackingStoreRegion(int32_t transparency, const ScreenCaps& screen);
     ~BackingStoreRegion() override;
     // Fails on screens of 8 bits or fewer and for windows without a backing
     // store, leaving them to the other kinds.
@@ -86,7 +86,8 @@ class BackingStoreRegion : public ScreenRegion {
 
 class SetDIBitsRegion : public ScreenRegion {
   public:
-    explicit SetDIBitsRegion(int32_t transparency);
+    // useDeep: "General" "Win31UseDeep" is 1 (else the surface is 8-bit).
+    SetDIBitsRegion(int32_t transparency, const ScreenCaps& screen, bool useDeep);
     ~SetDIBitsRegion() override;
     int Create(RegionWindow* window, const Rect& clientRect) override;
 };

@@ -3,17 +3,17 @@
 // for Wayland): rows reach the window right side up, a dirty rectangle
 // changes only its own pixels, and with the real scene only the first frame
 // is copied whole.
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "platform/qtbackend.h"
 #include "platform/x11.h"
 #include "scene/cubeanimation.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 #include "settings/screencaps.h"
 #include "surface/renderglobals.h"
 #include "windows/ccanimationwnd.h"
-#include "windows/desktophost.h"
 #include "windows/screenregions.h"
 
 #include <QElapsedTimer>
@@ -154,12 +154,11 @@ bool ServerTakesSharedMemory() {
     return x11::SharedMemory::Create(4096) != nullptr;
 }
 
-// Makes the surface kind a case asks for in place of the window's own.
-template <class Region> void UseRegion(SurfaceWindow& w, int width, int height) {
+// Puts the surface kind a case asks for in place of the window's own.
+void UseRegion(SurfaceWindow& w, ScreenRegion* s, int width, int height) {
     delete w.region;
-    auto* s = new Region(w.transparency);
-    ASSERT_TRUE(s->Create(&w, Rect{0, 0, width, height}));
     w.region = s;
+    ASSERT_TRUE(s->Create(&w, Rect{0, 0, width, height}));
 }
 
 TEST_F(ScreenTest, EveryKindShowsTheBottomRowAtTheBottomAndCopiesOnlyTheDirtyRectangle) {
@@ -178,8 +177,8 @@ TEST_F(ScreenTest, EveryKindShowsTheBottomRowAtTheBottomAndCopiesOnlyTheDirtyRec
         SurfaceWindow w;
         ASSERT_TRUE(w.Open(W, H));
         WaitExposed(&w);
-        if (k.kind == Kind::BackingStore) UseRegion<BackingStoreRegion>(w, W, H);
-        if (k.kind == Kind::Plain) UseRegion<SetDIBitsRegion>(w, W, H);
+        if (k.kind == Kind::BackingStore) UseRegion(w, new BackingStoreRegion(0, GetScreenCaps()), W, H);
+        if (k.kind == Kind::Plain) UseRegion(w, new SetDIBitsRegion(0, GetScreenCaps(), k.deep), W, H);
         auto* s = dynamic_cast<ScreenRegion*>(w.region);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->Depth(), k.depth);
@@ -249,8 +248,11 @@ TEST_F(ScreenTest, DeepScreensGetTrueColourAndTransparencyWithOrWithoutSharedMem
 
 TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
     UseDeep(false);
-    CubeAnimation animation;
-    PlatformWindow* opened = animation.Preview(0);
+    CubeProfile profile;
+    profile.Load();
+    CubeAnimation animation(&profile);
+    ASSERT_EQ(animation.BuildScene(), 1);
+    PlatformWindow* opened = CCAnimationWnd::OpenPreview(&animation, profile.settings.transparency, 0);
     ASSERT_NE(opened, nullptr);
     auto* w = static_cast<CCAnimationWnd*>(opened);
     WaitExposed(w);
@@ -279,7 +281,7 @@ TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
-    InstallDesktopWindows();
+    InstallQtWindowBackend();
     SetDefaultDib(LoadDibResource(IDB_LOGO));
     if (!InitRenderGlobals()) return 1;
     const int result = RUN_ALL_TESTS();
