@@ -74,18 +74,21 @@ class EventWindow : public QWindow {
   public:
     explicit EventWindow(PlatformWindow* owner) : owner(owner) { setSurfaceType(QSurface::RasterSurface); }
 
-    // Places the window at a rectangle of device pixels (a top-level one on
-    // the screen that holds its corner). Qt's logical pixels cannot express
-    // every device size at a fractional ratio; on X the native window then
-    // gets the exact rectangle.
+    // Places the window at a rectangle of device pixels (a new top-level
+    // one on the screen that holds its corner, whose ratio converts it).
     void SetDeviceGeometry(const Rect& r) {
-        if (!parent())
+        if (!parent() && !handle())
             if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) setScreen(screen);
-        const qreal ratio = devicePixelRatio();
-        setGeometry(ToLogical(r, ratio));
+        setGeometry(ToLogical(r, devicePixelRatio()));
         deviceSize = {r.right - r.left, r.bottom - r.top};
+        FitNative(r);
+    }
+
+    // Qt's logical pixels cannot express every device size at a fractional
+    // ratio: on X the native window then gets the exact rectangle.
+    void FitNative(const Rect& r) {
         xcb_connection_t* c = x11::Connection();
-        if (!c || !handle() || !Fractional(ratio)) return;
+        if (!c || !handle() || !Fractional(devicePixelRatio())) return;
         const uint32_t values[] = {static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
                                    static_cast<uint32_t>(deviceSize.x), static_cast<uint32_t>(deviceSize.y)};
         xcb_configure_window(c, static_cast<uint32_t>(winId()),
@@ -187,16 +190,15 @@ class QtNativeWindow : public NativeWindow {
         Qt::WindowFlags flags = Qt::Window;
         const uint32_t root = x11::RootWindow();
         const bool child = (cs.style & WS_CHILD) != 0;
-        if (QWindow* own = child ? OwnWindow(cs.foreignParent) : nullptr) {
-            // A native window of this program given by its handle (the
-            // dialog's preview place): a child like any other. On Wayland the
-            // surface of a native child widget may have no buffer, which
-            // would hide ours: it sits in the top-level, over that place.
+        if (QWindow* own = child && !x11::Connection() ? OwnWindow(cs.foreignParent) : nullptr) {
+            // Without an X server a handle names no native window: one of this
+            // program's (the dialog's preview place) is found among its own.
+            // The surface of a native child widget may have no buffer there,
+            // which would hide ours: it sits in the top-level, over that place.
             QWindow* host = own;
             QPoint offset;
-            if (!x11::Connection())
-                for (; host->parent(); host = host->parent())
-                    offset += host->position();
+            for (; host->parent(); host = host->parent())
+                offset += host->position();
             const QPoint at = ToDevice(offset, host->devicePixelRatio());
             place = {cs.rect.left + at.x(), cs.rect.top + at.y(), cs.rect.right + at.x(),
                      cs.rect.bottom + at.y()};
@@ -268,7 +270,7 @@ class QtNativeWindow : public NativeWindow {
                 });
         }
         if (!(cs.style & WS_VISIBLE)) {
-            window->SetDeviceGeometry(place); // exact, now that the native window exists
+            window->FitNative(place); // exact, now that the native window exists
             return true;
         }
         // Without an X server only the compositor can put a window over
@@ -282,7 +284,7 @@ class QtNativeWindow : public NativeWindow {
         } else {
             window->show();
         }
-        window->SetDeviceGeometry(place); // exact, now that the native window is shown
+        window->FitNative(place); // exact, now that the native window is shown
         return true;
     }
 
