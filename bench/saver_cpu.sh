@@ -55,11 +55,14 @@ x_run() {
     STARTED+=("$xvfb")
     for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.02; done
     [ -s "$dir/display" ] || fail "Xvfb did not start"
+    # Answering, not only listening.
+    for _ in $(seq 100); do xdpyinfo -display ":$(head -1 "$dir/display")" >/dev/null 2>&1 && break; sleep 0.05; done
     HOME=$dir XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir/run DISPLAY=:$(head -1 "$dir/display") \
         QT_QPA_PLATFORM=xcb "$PAVOCUBE" /s >"$dir/log" 2>&1 &
     local pavo=$!
     STARTED+=("$pavo")
     measure "$label" "$pavo" "$xvfb"
+    alive "$pavo" || { echo "the saver ended early:"; cat "$dir/log"; }
     kill -TERM "$pavo" "$xvfb"
     wait "$pavo" "$xvfb" 2>/dev/null
 }
