@@ -3,6 +3,7 @@
 #include "images/faceimage.h"
 
 #include "images/dib.h"
+#include "images/tiledcopy.h"
 
 #include <new>
 #include <utility>
@@ -35,7 +36,9 @@ void FaceImage::SetTime(uint32_t now) {
 }
 
 BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture)
-    : FaceImage(std::move(imageName)), dib(picture) {}
+    : FaceImage(std::move(imageName)), dib(picture) {
+    AttachTiledCopy(dib);
+}
 
 BitmapImage::~BitmapImage() {
     FreeDib(dib);
@@ -79,6 +82,7 @@ const BITMAPINFOHEADER* GetDefaultDib() {
 
 void SetDefaultDib(const BITMAPINFOHEADER* dib) {
     DefaultDib = dib;
+    AttachTiledCopy(dib);
 }
 
 FaceImage* OpenBitmapImage(std::string_view name) {

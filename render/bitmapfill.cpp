@@ -6,6 +6,7 @@
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
+#include "render/tiledimage.h"
 
 #include <cmath>
 #include <cstring>
@@ -231,11 +232,17 @@ void SetRow(int32_t y) {
 // rows, colour conversion, tint, sampler index. Returns 0 or an error code + 1.
 uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, uint32_t tint,
                  const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
-                 const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
+                 const uint8_t* tableB, const uint8_t* tableA, int32_t offset,
+                 const PlumeTiledImage* tiled = nullptr) {
     BitmapFillState& s = BitmapFill;
     Plume.FillKind = FillNone;
     s.fillKind = FillNone;
     s.maskActive = false;
+    s.tiled = false;
+    if (tiled) {
+        header = &tiled->header;
+        bits = tiled->texels;
+    }
     if (!header) return PlumeErrBadBitmap + 1;
     const int32_t format = SourceFormatOf(header);
     if (format < 0) return PlumeErrBadBitmap + 1;
@@ -256,7 +263,12 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
     s.H = header->biHeight;
     s.SamplingMode = mode;
     s.BrickOffset = offset;
-    BuildRows(s.SourceRows, bits, s.W, s.H, BitsPerPixel(format));
+    if (tiled) {
+        for (int32_t v = 0; v < s.H; ++v)
+            s.SourceRows[v] = reinterpret_cast<const uint8_t*>(TiledRow(*tiled, v));
+    } else {
+        BuildRows(s.SourceRows, bits, s.W, s.H, BitsPerPixel(format));
+    }
 
     // Missing channel tables are the identity.
     const uint8_t* tables[4] = {tableR, tableG, tableB, tableA};
@@ -289,6 +301,12 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
     int32_t fetch = format;
     if (format == Source32Bit && AlphaFromImage(type)) fetch = SourceAlpha32;
     s.SamplerIndex = SamplerSlot(mode, fetch);
+    if (tiled) {
+        s.tiled = true;
+        s.tiledFetch = !tiled->deep32           ? TiledZeroFourth
+                       : fetch == SourceAlpha32 ? TiledAlpha
+                                                : TiledKeepFourth;
+    }
     return 0;
 }
 
@@ -300,6 +318,16 @@ void Activate(int32_t kind) {
     BitmapFillState& s = BitmapFill;
     s.fillKind = kind;
     Plume.FillKind = kind;
+    if (s.tiled) {
+        const int32_t slot = s.SamplingMode * TiledFetchCount + s.tiledFetch;
+        if (kind == FillPerspectiveBitmap)
+            ActiveSampler = TiledPerspectiveSamplers[slot];
+        else if (kind == FillAffineBitmap)
+            ActiveSampler = TiledAffineSamplers[slot].fixedSteps;
+        else
+            ActiveSampler = TiledAffineSamplers[slot].rowSteps;
+        return;
+    }
     if (kind == FillPerspectiveBitmap)
         ActiveSampler = PerspectiveSamplers[s.SamplerIndex].sample;
     else if (kind == FillAffineBitmap)
@@ -339,14 +367,11 @@ void BitmapEndRow() {
     if (s.maskActive) WalkNextRow(s.maskWalk);
 }
 
-int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
-                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
-                       const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
-                       const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (uint32_t code =
-            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
-        return Fail(code);
+namespace {
+
+// The affine mapping once the image is prepared (Prepare returned 0).
+int AffineFill(uint32_t tint, int32_t offset, PlumePoint origin, PlumePoint widthPoint,
+               PlumePoint heightPoint) {
     BitmapFillState& s = BitmapFill;
     AffineDoubles d;
     // A flat parallelogram fills with the tint; the amount is not passed on,
@@ -361,15 +386,9 @@ int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_
     return 0;
 }
 
-int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
-                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
-                                  PlumePoint corner3, uint32_t tint, const RGBQUAD* colourTable,
-                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
-                                  const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (uint32_t code =
-            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
-        return Fail(code);
+// The projective mapping once the image is prepared.
+int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
+                    PlumePoint corner3) {
     BitmapFillState& s = BitmapFill;
     double x0, y0, x1, y1, x2, y2, x3, y3;
     DeviceDouble(corner0, x0, y0);
@@ -421,6 +440,53 @@ int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bi
     s.K = Kp, s.L = Lp;
     Activate(FillPerspectiveBitmap);
     return 0;
+}
+
+} // namespace
+
+int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
+                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
+                       const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
+                       const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (uint32_t code =
+            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
+        return Fail(code);
+    return AffineFill(tint, offset, origin, widthPoint, heightPoint);
+}
+
+int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
+                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
+                                  PlumePoint corner3, uint32_t tint, const RGBQUAD* colourTable,
+                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                                  const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (uint32_t code =
+            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
+        return Fail(code);
+    return PerspectiveFill(offset, corner0, corner1, corner2, corner3);
+}
+
+int PlumeSetTiledBitmapFill(const PlumeTiledImage* image, uint32_t flags, PlumePoint origin,
+                            PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
+                            const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                            const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (uint32_t code =
+            Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
+        return Fail(code);
+    return AffineFill(tint, offset, origin, widthPoint, heightPoint);
+}
+
+int PlumeSetPerspectiveTiledFill(const PlumeTiledImage* image, uint32_t flags, PlumePoint corner0,
+                                 PlumePoint corner1, PlumePoint corner2, PlumePoint corner3, uint32_t tint,
+                                 const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                                 const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (uint32_t code =
+            Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
+        return Fail(code);
+    return PerspectiveFill(offset, corner0, corner1, corner2, corner3);
 }
 
 int PlumeSetBitmapMask(const BITMAPINFOHEADER* header, const void* bits, PlumePoint origin,

@@ -2,6 +2,8 @@
 // geometry of presenting a dirty rectangle.
 #include "surface/plumeregion.h"
 
+#include "images/tiledcopy.h"
+#include "render/tiledimage.h"
 #include "settings/screencaps.h"
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
@@ -89,6 +91,15 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
     const uint32_t tint = grey * 0x010101;
     const uint8_t* row = BrightnessTable + static_cast<int>(b * 100.0) * 256;
 
+    // The tiled copy gives the same pixels with the brightness in the
+    // channel tables for every depth of picture.
+    if (const PlumeTiledImage* tiled = TiledCopyOf(image)) {
+        if (perspective)
+            PlumeSetPerspectiveTiledFill(tiled, flags, p1, p2, p4, p3, tint, row, row, row, nullptr, 0);
+        else
+            PlumeSetTiledBitmapFill(tiled, flags, p1, p2, p3, tint, row, row, row, nullptr, 0);
+        return;
+    }
     const RGBQUAD* table = nullptr;
     const uint8_t* channel = row;
     if (image->biBitCount <= 8) {

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <time.h>
 
 namespace {
 
@@ -41,6 +42,18 @@ bool ParseDouble(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
     return end != text && !*end && out == out && out < 1e12 && out > -1e12;
+}
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 } // namespace
@@ -167,30 +180,32 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     // shows start + 0.02 i whatever the machine's speed.
     animation.sceneTime = options.start;
     animation.lastTick = 0;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(options.frames);
+    cpu.reserve(options.frames);
     uint64_t presentedAfterFirst = 0;
     for (int i = 0; i < options.frames; ++i) {
         FrameClock = 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
         surface->ResetPresentCount();
+        const double c0 = ProcessCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         surface->BeginDraw();
         animation.Render(surface.get(), view.get());
         surface->EndDraw();
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        cpu.push_back(ProcessCpuMs() - c0);
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
     }
     result.frames = options.frames;
     if (!ms.empty()) {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        result.msMedian = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-        result.msMin = sorted.front();
+        const size_t n = ms.size();
+        result.msMedian = Median(ms);
+        result.msMin = *std::min_element(ms.begin(), ms.end());
+        result.cpuMsMedian = Median(cpu);
         result.presentedPerFrame =
             static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);
     }

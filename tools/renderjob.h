@@ -31,6 +31,8 @@ const char* RenderUsage();
 struct RenderResult {
     int frames = 0;
     double msMedian = 0, msMin = 0;
+    // Processor time of the whole process per frame (every thread), median.
+    double cpuMsMedian = 0;
     // Mean over the frames after the first (the first always shows everything).
     double presentedPerFrame = 0;
     std::string error; // non-empty when the run could not be made

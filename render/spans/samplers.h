@@ -30,6 +30,10 @@ struct PerspectiveSamplerEntry {
 extern const AffineSamplerPair AffineSamplers[SamplerCount];
 extern const PerspectiveSamplerEntry PerspectiveSamplers[SamplerCount];
 
+// Over a tiled copy, indexed by mode x TiledFetchCount + TiledFetchId.
+extern const AffineSamplerPair TiledAffineSamplers[TiledSamplerCount];
+extern const Sampler TiledPerspectiveSamplers[TiledSamplerCount];
+
 // The sampler the mask stage runs first (the fill's colour sampler).
 extern Sampler MaskColourSampler;
 
