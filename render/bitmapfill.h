@@ -112,7 +112,7 @@ struct BitmapFillState {
     const uint8_t* SourceRows[MaxSourceSize];
 };
 
-extern BitmapFillState BitmapFill;
+extern thread_local constinit BitmapFillState BitmapFill;
 
 // Entry c = (c * 8) | (c / 4): a 5-bit channel spread over 8 bits.
 extern const uint8_t FiveToEight[32];

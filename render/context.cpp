@@ -12,12 +12,14 @@ namespace {
 // first PlumeSetPalette always rebuilds the inverse map.
 constexpr uint32_t NeverAPalette = 0xC90FDAA2;
 
-PlumeContext InitialContext() {
+constexpr PlumeContext InitialContext() {
     PlumeContext c{};
     c.paletteMode = 1;
     c.previousPaletteMode = 0xC9;
+    // The word's bytes in memory order.
     for (PALETTEENTRY& e : c.previousPalette)
-        std::memcpy(&e, &NeverAPalette, 4);
+        e = {static_cast<uint8_t>(NeverAPalette), static_cast<uint8_t>(NeverAPalette >> 8),
+             static_cast<uint8_t>(NeverAPalette >> 16), static_cast<uint8_t>(NeverAPalette >> 24)};
     c.targetPalette.palVersion = 0x300;
     c.targetPalette.palNumEntries = 256;
     c.flatness = 0x20000;
@@ -38,9 +40,9 @@ int32_t ToDevice(int32_t pixels) {
 
 } // namespace
 
-PlumeContext Plume = InitialContext();
-uint32_t PlumeColourWord = 0;
-uint32_t DitherPattern[4] = {};
+constinit thread_local PlumeContext Plume = InitialContext();
+constinit thread_local uint32_t PlumeColourWord = 0;
+constinit thread_local uint32_t DitherPattern[4] = {};
 PlumeAllocate PlumeAllocateBlock = nullptr;
 PlumeRelease PlumeReleaseBlock = nullptr;
 

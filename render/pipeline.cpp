@@ -3,9 +3,9 @@
 // SpanPipeline to the rectangle and path row loops.
 #include "render/pipeline.h"
 
-PipelineRow PlumeRow = {};
-alignas(16) uint8_t CoverageRow[MaxAntialiasWidth + 16];
-alignas(16) uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+constinit thread_local PipelineRow PlumeRow = {};
+alignas(16) constinit thread_local uint8_t CoverageRow[MaxAntialiasWidth + 16];
+alignas(16) constinit thread_local uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
 
 namespace {
 // Zero-initialised before any dynamic initialiser, so kinds may register

@@ -76,11 +76,11 @@ struct PipelineRow {
     // CoverageRow holds the 25s there as well; ignoring this is always right.
     int32_t fullX0, fullX1;
 };
-extern PipelineRow PlumeRow;
+extern thread_local constinit PipelineRow PlumeRow;
 
 // +4: room for the merge's sentinel past the last column.
-alignas(16) extern uint8_t CoverageRow[MaxAntialiasWidth + 16];
-alignas(16) extern uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+alignas(16) extern thread_local constinit uint8_t CoverageRow[MaxAntialiasWidth + 16];
+alignas(16) extern thread_local constinit uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
 
 // errorCode receives the code when the result is null.
 using PipelineChooser = const SpanPipeline* (*)(int32_t depthClass, bool antialias, uint32_t* errorCode);

@@ -1,6 +1,8 @@
 // Plume: the software rasteriser. Free functions over one global context that
 // fill paths and rectangles with flat, transparent or bitmap fills into a
-// 1-, 4-, 8-, 16- or 32-bit target. Not re-entrant; one thread only.
+// 1-, 4-, 8-, 16- or 32-bit target. Not re-entrant; every thread has a
+// context of its own (thread-local state), so threads may draw at once on
+// rows of their own.
 //
 // Fixed point: user coordinates 16.16, transform coefficients 2.14
 // (0x4000 = 1.0), translations 64-bit in 2^-30 pixel, device coordinates

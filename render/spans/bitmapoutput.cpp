@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstring>
 
-Sampler ActiveSampler = nullptr;
+constinit thread_local Sampler ActiveSampler = nullptr;
 
 namespace {
 
@@ -327,7 +327,7 @@ constexpr SpanPipeline Plain16[Format16Count] = {
     Make(&Span16<Format664>, nullptr)};
 // The generic 16-bit merges are a table of their own, so these are filled in
 // at first use rather than as constants.
-SpanPipeline Covered16[Format16Count] = {
+constinit thread_local SpanPipeline Covered16[Format16Count] = {
     Make(&Span16InPlace<Format565>, nullptr), Make(&Span16InPlace<Format655>, nullptr),
     Make(&Span16InPlace<Format555>, nullptr), Make(&Span16InPlace<Format664>, nullptr)};
 

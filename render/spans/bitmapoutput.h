@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // The sampler of the current bitmap fill (chosen when the fill is set up).
-extern Sampler ActiveSampler;
+extern thread_local constinit Sampler ActiveSampler;
 
 // Row hooks of the bitmap fills (bitmapfill.cpp): per-row start values.
 void BitmapBeginFill(int32_t firstRow);

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
-Sampler MaskColourSampler = nullptr;
+constinit thread_local Sampler MaskColourSampler = nullptr;
 
 namespace {
 

@@ -35,7 +35,7 @@ extern const AffineSamplerPair TiledAffineSamplers[TiledSamplerCount];
 extern const Sampler TiledPerspectiveSamplers[TiledSamplerCount];
 
 // The sampler the mask stage runs first (the fill's colour sampler).
-extern Sampler MaskColourSampler;
+extern thread_local constinit Sampler MaskColourSampler;
 
 // Rounds to the nearest integer, halves to even; values that do not fit a
 // signed 32-bit integer (and NaN) give INT32_MIN, as the hardware conversion
