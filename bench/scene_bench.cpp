@@ -8,9 +8,11 @@
 // logo faces), and the photo table: "busy" (3 cubes of size 2, 18 boxes, six
 // different 1024 x 768 photos) and "crowd" (16 cubes of 1.25, 256 boxes, six
 // photos), each at 1920 x 1080 and 3840 x 2160, opaque and see-through.
-// saver_fps is the rate the saver reaches when it redraws every 15 ms, as
-// far as drawing alone limits it; cpu_ms is processor time of all threads;
-// of_qp is our frame time as a share of QPainter's.
+// plume_ms is one thread (Threads=1), auto_ms the automatic bands over
+// threads (Threads=0) with the bands of the last frame; of_qp is the one
+// thread's frame time as a share of QPainter's; saver_fps is the rate the
+// saver reaches with the automatic bands when it redraws every 15 ms, as far
+// as drawing limits it; the cpu columns are processor time of all threads.
 #include "tools/qpainterregion.h"
 #include "tools/renderjob.h"
 
@@ -120,8 +122,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scene_bench: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%-9s %-9s %-5s %-5s %10s %10s %9s %12s %8s %9s %12s\n", "scene", "size", "depth", "trans",
-                "plume_ms", "plume_min", "cpu_ms", "qpainter_ms", "of_qp", "saver_fps", "presented");
+    std::printf("%-9s %-9s %-5s %-5s %9s %9s %9s %11s %6s %8s %8s %5s %9s %10s\n", "scene", "size", "depth",
+                "trans", "plume_ms", "plume_min", "cpu_ms", "qpainter_ms", "of_qp", "auto_ms", "auto_cpu",
+                "bands", "saver_fps", "presented");
     for (const Scene& scene : scenes) {
         if (!chosen(scene)) continue;
         std::string profile = scene.profile ? scene.profile : "";
@@ -135,11 +138,15 @@ int main(int argc, char** argv) {
             for (int transparency : {0, 1}) {
                 options.transparency = transparency;
                 options.depth = 32;
+                options.threads = 1;
                 const RenderResult painter = RunFrames(
                     options, [](int t, int) { return std::make_unique<QPainterRegion>(t); }, nullptr);
                 for (int depth : scene.depths) {
                     options.depth = depth;
+                    options.threads = 1;
                     const RenderResult ours = RunFrames(options, nullptr, nullptr);
+                    options.threads = 0;
+                    const RenderResult bands = RunFrames(options, nullptr, nullptr);
                     if (!ours.error.empty() || !painter.error.empty()) {
                         std::fprintf(stderr, "scene_bench: %s%s\n", ours.error.c_str(),
                                      painter.error.c_str());
@@ -148,11 +155,12 @@ int main(int argc, char** argv) {
                     char sizeText[16];
                     std::snprintf(sizeText, sizeof sizeText, "%dx%d", size.w, size.h);
                     // A frame is due every 15 ms; a slower one delays the next.
-                    const double fps = 1000.0 / std::max(15.0, ours.msMedian);
-                    std::printf("%-9s %-9s %-5d %-5d %10.3f %10.3f %9.3f %12.3f %8.2f %9.1f %12.0f\n",
-                                scene.name, sizeText, depth, transparency, ours.msMedian, ours.msMin,
-                                ours.cpuMsMedian, painter.msMedian, ours.msMedian / painter.msMedian, fps,
-                                ours.presentedPerFrame);
+                    const double fps = 1000.0 / std::max(15.0, bands.msMedian);
+                    std::printf(
+                        "%-9s %-9s %-5d %-5d %9.3f %9.3f %9.3f %11.3f %6.2f %8.3f %8.3f %5d %9.1f %10.0f\n",
+                        scene.name, sizeText, depth, transparency, ours.msMedian, ours.msMin,
+                        ours.cpuMsMedian, painter.msMedian, ours.msMedian / painter.msMedian, bands.msMedian,
+                        bands.cpuMsMedian, bands.bands, fps, ours.presentedPerFrame);
                     std::fflush(stdout);
                 }
             }

@@ -3,11 +3,13 @@
 // conversion, the mapping and, row by row, the start values they step from.
 #include "render/bitmapfill.h"
 
+#include "render/batch.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
 #include "render/tiledimage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -344,7 +346,23 @@ const bool Registered = RegisterFillKind(FillAffineBitmap, &ChooseBitmapPipeline
 
 void BitmapBeginFill(int32_t firstRow) {
     PipelineBeginRows(firstRow);
-    SetRow(firstRow);
+    BitmapFillState& s = BitmapFill;
+    // Kind 20 steps its row values by additions from the fill's first row,
+    // so a band that starts lower takes the same steps; the other kinds
+    // compute every row exactly.
+    const int32_t origin = std::min(PlumeRow.originRow, firstRow);
+    if (s.fillKind != FillPerspectiveBitmap || origin == firstRow) {
+        SetRow(firstRow);
+        return;
+    }
+    SetRow(origin);
+    for (int32_t y = origin; y < firstRow; ++y) {
+        s.rowN += s.Wb;
+        s.rowM += s.He;
+        s.rowD += s.K;
+    }
+    s.y = firstRow;
+    if (s.maskActive) WalkRow(s.maskWalk, firstRow);
 }
 
 void BitmapEndRow() {
@@ -449,6 +467,17 @@ int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_
                        const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
                        const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
     (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::Affine,
+                          header,
+                          bits,
+                          nullptr,
+                          flags,
+                          {origin, widthPoint, heightPoint, {}},
+                          tint,
+                          colourTable,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
     if (uint32_t code =
             Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
         return Fail(code);
@@ -461,6 +490,17 @@ int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bi
                                   const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
                                   const uint8_t* tableA, int32_t offset) {
     (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::Perspective,
+                          header,
+                          bits,
+                          nullptr,
+                          flags,
+                          {corner0, corner1, corner2, corner3},
+                          tint,
+                          colourTable,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
     if (uint32_t code =
             Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
         return Fail(code);
@@ -472,6 +512,17 @@ int PlumeSetTiledBitmapFill(const PlumeTiledImage* image, uint32_t flags, PlumeP
                             const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
                             const uint8_t* tableA, int32_t offset) {
     (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::TiledAffine,
+                          nullptr,
+                          nullptr,
+                          image,
+                          flags,
+                          {origin, widthPoint, heightPoint, {}},
+                          tint,
+                          nullptr,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
     if (uint32_t code =
             Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
         return Fail(code);
@@ -483,6 +534,17 @@ int PlumeSetPerspectiveTiledFill(const PlumeTiledImage* image, uint32_t flags, P
                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
                                  const uint8_t* tableA, int32_t offset) {
     (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::TiledPerspective,
+                          nullptr,
+                          nullptr,
+                          image,
+                          flags,
+                          {corner0, corner1, corner2, corner3},
+                          tint,
+                          nullptr,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
     if (uint32_t code =
             Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
         return Fail(code);

@@ -3,6 +3,8 @@
 // the per-thread last error.
 #include "render/context.h"
 
+#include "render/batch.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -62,6 +64,7 @@ int PlumeSetMemoryHandlers(PlumeAllocate allocate, PlumeRelease release) {
 }
 
 int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) {
+    if (PlumeRecording) RecordSelectTarget(header, bits, format16);
     if (!header) return PlumeFail(PlumeErrNullArgument);
     PlumeContext& c = Plume;
     const int32_t w = header->biWidth;
@@ -125,17 +128,20 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
 }
 
 int PlumeSetAntialias(int flag) {
+    if (PlumeRecording) RecordAntialias(flag);
     Plume.antialias = (flag != 0 && Plume.DepthClass != Depth1Bit) ? 1 : 0;
     return 0;
 }
 
 int PlumeSetMatrix(const PlumeMatrix* matrix) {
+    if (PlumeRecording && matrix) RecordMatrix(*matrix);
     if (!matrix) return PlumeFail(PlumeErrNullArgument);
     Plume.matrix = *matrix;
     return 0;
 }
 
 int PlumeSetClipRect(const PlumeRect* clip) {
+    if (PlumeRecording && clip) RecordClip(*clip);
     if (!clip) return PlumeFail(PlumeErrNullArgument);
     PlumeContext& c = Plume;
     int32_t x0 = std::min(clip->x0, clip->x1), x1 = std::max(clip->x0, clip->x1);

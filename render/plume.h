@@ -90,6 +90,23 @@ int FindNearestColour(int red, int green, int blue, const LOGPALETTE* candidates
 
 uint32_t PlumeGetLastError();
 
+// Frames in bands over threads. Between PlumeBeginBatch and PlumeEndBatch the
+// calling thread's operations run as usual and give their usual results and
+// changed box, but draw no pixel; PlumeFlushBatch (and PlumeEndBatch) then
+// draws them, the rows cut into horizontal bands of about equal work, each
+// band on a thread with renderer state of its own. The pixels are those the
+// operations would have drawn one by one. Nothing may read or write the
+// target's pixels between the operations and the flush.
+// threads: 0 automatic (as many bands as keep a frame's drawing within the
+// saver's 15 ms, at most one per two cores), 1 no bands (the operations draw
+// at once), n: n bands on at most half the cores.
+int PlumeSetBandThreads(int threads);
+int PlumeBeginBatch();
+int PlumeFlushBatch();
+int PlumeEndBatch();
+// Bands of the last batch drawn (1 when it drew without bands).
+int PlumeLastBatchBands();
+
 // Debug aid: writes the selected target as a .bmp file (8-bit with the
 // context's target palette, or 32-bit). Returns 0 or -1.
 int PlumeWriteTargetBmp(const char* path);

@@ -59,12 +59,20 @@ int PlumeRegion::RealizePalette() {
 }
 
 void PlumeRegion::BeginDraw() {
+    // The frame's operations are drawn in bands at the first Present, on
+    // as many threads as the profile's "Threads" asks for.
+    PlumeBeginBatch();
     PlumeSelectTarget(header, bits, 2);
     PlumeSetAntialias(1);
     PlumeSetMatrix(&transform);
 }
 
+void PlumeRegion::EndDraw() {
+    PlumeEndBatch();
+}
+
 void PlumeRegion::Present(const Rect* dirty) {
+    PlumeFlushBatch();
     CopyToWindow(ComputePresentGeometry(rect.right, rect.bottom, originX, originY, dirty));
 }
 

@@ -4,6 +4,7 @@
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "images/videoimage.h"
+#include "render/plume.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/view.h"
@@ -61,7 +62,8 @@ double Median(std::vector<double> v) {
 const char* RenderUsage() {
     return "usage: pavocube-render [--out DIR] [--size WxH] [--frames N] [--start T] [--depth 8|32]\n"
            "                       [--transparency 0|1] [--ini FILE] [--scene saver|benchmark] [--format "
-           "bmp|png]\n";
+           "bmp|png]\n"
+           "                       [--threads N]\n";
 }
 
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
@@ -106,6 +108,11 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         } else if (arg == "--transparency") {
             if (!ParseInt(value, o.transparency) || (o.transparency != 0 && o.transparency != 1)) {
                 error = std::string("--transparency wants 0 or 1: ") + value;
+                return false;
+            }
+        } else if (arg == "--threads") {
+            if (!ParseInt(value, o.threads) || o.threads < 0) {
+                error = std::string("--threads wants 0 (automatic) or a count: ") + value;
                 return false;
             }
         } else if (arg == "--ini") {
@@ -175,6 +182,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         return result;
     }
     std::unique_ptr<CCAnimationView> view(animation.CreateView(rect));
+    if (options.threads >= 0) PlumeSetBandThreads(options.threads);
 
     // The clock starts at 0 with the first tick accepted at 15 ms, so frame i
     // shows start + 0.02 i whatever the machine's speed.
@@ -197,6 +205,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cpu.push_back(ProcessCpuMs() - c0);
+        result.bands = PlumeLastBatchBands();
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
     }

@@ -21,6 +21,7 @@ struct RenderOptions {
     std::string ini;       // empty: the user's profile
     bool benchmarkScene = false;
     bool png = false;
+    int threads = -1; // bands over threads (plume.h); -1: the profile's "Threads"
 };
 
 // Parses the command line (argv[0] is skipped). On failure returns false
@@ -33,6 +34,7 @@ struct RenderResult {
     double msMedian = 0, msMin = 0;
     // Processor time of the whole process per frame (every thread), median.
     double cpuMsMedian = 0;
+    int bands = 1; // of the last frame (plume.h, PlumeLastBatchBands)
     // Mean over the frames after the first (the first always shows everything).
     double presentedPerFrame = 0;
     std::string error; // non-empty when the run could not be made
