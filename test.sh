@@ -3,6 +3,7 @@
 #   build-asan/  the plain libraries' unit tests under AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any report fails);
 #   build-fuzz/  clang, with the bounded fuzz targets;
+#   build-tsan/  the tests of the renderer's threads under ThreadSanitizer;
 #   build/       the whole program (Release) with all tests, windows under Xvfb.
 # The last line is ctest's summary of the main build; any failure anywhere
 # makes the script fail.
@@ -35,6 +36,16 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C
     ctest --test-dir build-fuzz --output-on-failure --parallel "$jobs" || status=1
 else
     echo "build-fuzz: build failed"
+    status=1
+fi
+
+step "thread sanitizer build of the renderer's threads (build-tsan)"
+if cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_TESTS_ONLY=ON -DPAVO_TSAN=ON >/dev/null &&
+   cmake --build build-tsan --parallel "$jobs" --target test_render test_render_bands; then
+    TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
+        -R '^(Bands|RenderBands)\.' || status=1
+else
+    echo "build-tsan: build failed"
     status=1
 fi
 
