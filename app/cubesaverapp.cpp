@@ -10,6 +10,7 @@
 #include "app/tickcount.h"
 #include "config/confighost.h"
 #include "images/dib.h"
+#include "images/tiledcopy.h"
 #include "images/faceimage.h"
 #include "images/videoimage.h"
 #include "platform/picturereader.h"
@@ -64,6 +65,7 @@ bool CubeSaverApp::InitInstance() {
 
     SetDefaultDib(LoadDibResource(IDB_LOGO));
     if (!CheckDefaultDib()) return false; // an altered logo: no window, no message
+    AttachTiledCopy(GetDefaultDib());
     LoadVideoSupport(videoSwitch);
     // Face pictures in the formats photos come in, decoded by Qt.
     InstallPictureReader();

@@ -82,7 +82,6 @@ const BITMAPINFOHEADER* GetDefaultDib() {
 
 void SetDefaultDib(const BITMAPINFOHEADER* dib) {
     DefaultDib = dib;
-    AttachTiledCopy(dib);
 }
 
 FaceImage* OpenBitmapImage(std::string_view name) {

@@ -3,6 +3,7 @@
 
 #include "images/dib.h"
 #include "images/faceimage.h"
+#include "images/tiledcopy.h"
 #include "images/videoimage.h"
 #include "render/plume.h"
 #include "scene/cubeanimation.h"
@@ -148,6 +149,7 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
         error = "the built-in logo is damaged";
         return false;
     }
+    AttachTiledCopy(GetDefaultDib());
     // Video faces play here as in the saver when the profile enables them;
     // FrameClock picks their frames.
     LoadVideoSupport(GetProfileInt("General", "584912", 0));
