@@ -16,6 +16,7 @@
 #include "tools/qpainterregion.h"
 #include "tools/renderjob.h"
 
+#include "scene/scenerandom.h"
 #include "settings/profile.h"
 
 #include <algorithm>
@@ -143,10 +144,16 @@ int main(int argc, char** argv) {
                     options, [](int t, int) { return std::make_unique<QPainterRegion>(t); }, nullptr);
                 for (int depth : scene.depths) {
                     options.depth = depth;
+                    // The bands draw the very scene of the one thread (each
+                    // run takes the scene's random numbers on from the last).
+                    const uint32_t sceneState = SceneRandomState;
                     options.threads = 1;
                     const RenderResult ours = RunFrames(options, nullptr, nullptr);
+                    const uint32_t next = SceneRandomState;
+                    SceneRandomState = sceneState;
                     options.threads = 0;
                     const RenderResult bands = RunFrames(options, nullptr, nullptr);
+                    SceneRandomState = next;
                     if (!ours.error.empty() || !painter.error.empty()) {
                         std::fprintf(stderr, "scene_bench: %s%s\n", ours.error.c_str(),
                                      painter.error.c_str());
