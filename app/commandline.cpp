@@ -1,8 +1,6 @@
 // Command-line tokens, xscreensaver's options and the mode table.
 #include "app/commandline.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 bool IsSeparator(char c) {
@@ -157,13 +155,4 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
         break;
     }
     return ModeAction::FailSilently;
-}
-
-std::string HelpFilePath(std::string_view executablePath) {
-    return std::string(executablePath) + ".HLP";
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }

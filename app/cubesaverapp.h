@@ -1,6 +1,6 @@
 // CubeSaverApp: the process entry of every mode. Start-up checks the logo,
-// starts video support and the render tables, makes the one animation and
-// opens the window the command line asks for; the idle passes drive the
+// starts video support and the render tables, makes the mode's settings and
+// animation and opens the window the command line asks for; the idle passes drive the
 // frames; exit takes everything down again.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class CubeAnimation;
+struct RunningMode;
 
 class CubeSaverApp : public PlatformApplication {
   public:
@@ -22,7 +22,7 @@ class CubeSaverApp : public PlatformApplication {
     int64_t IdleDelay(long count) override;
     int ExitInstance() override;
 
-    CubeAnimation* animation = nullptr; // owned; null before start-up and after exit
+    RunningMode* mode = nullptr; // owned; null before start-up and after exit
 
   private:
     bool OpenMode(const CommandLine& commandLine);
