@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstring>
 
-constinit thread_local BitmapFillState BitmapFill;
+constinit thread_local BitmapFillState BitmapFill{};
 
 const uint8_t FiveToEight[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
                                  90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,

@@ -9,8 +9,8 @@
 
 constinit thread_local PipelineRow PlumeRow = {nullptr, 0, 0, 0, INT32_MAX};
 constinit thread_local RowBand PlumeBand = AllRows;
-alignas(16) constinit thread_local uint8_t CoverageRow[MaxAntialiasWidth + 16];
-alignas(16) constinit thread_local uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+alignas(16) constinit thread_local uint8_t CoverageRow[MaxAntialiasWidth + 16]{};
+alignas(16) constinit thread_local uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16]{};
 
 namespace {
 // Zero-initialised before any dynamic initialiser, so kinds may register
