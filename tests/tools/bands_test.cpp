@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -66,7 +68,8 @@ Frames Render(RenderOptions options) {
 }
 
 TEST(RenderBands, FourThreadsDrawTheFramesOfOne) {
-    const fs::path dir = fs::temp_directory_path() / "pavo_render_bands";
+    // Other builds of this test may run at the same time.
+    const fs::path dir = fs::temp_directory_path() / ("pavo_render_bands_" + std::to_string(getpid()));
     fs::create_directories(dir);
     WritePalettised(dir / "palettised.bmp");
     const std::string ini = (dir / "profile.ini").string();
