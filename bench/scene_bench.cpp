@@ -112,9 +112,10 @@ int main(int argc, char** argv) {
     auto chosen = [&](const Scene& s) {
         return wanted.empty() || std::find(wanted.begin(), wanted.end(), s.name) != wanted.end();
     };
+    // A folder of its own: a profile in a folder others may write to (/tmp) is not read.
     const fs::path work = fs::temp_directory_path() / "pavo_scene_bench";
     fs::create_directories(work);
-    const std::string ini = (work / "bench.ini").string();
+    const std::string ini = (work / "pavocube.INI").string();
 
     RenderOptions options;
     options.frames = frames;
