@@ -9,7 +9,7 @@
 #include "render/pipeline.h"
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -75,7 +75,7 @@ struct Recorder {
     int32_t lastBands = 1;
     bool pending = false; // notes not yet drawn
     bool direct = false;  // this frame draws straight away (one band)
-    std::chrono::steady_clock::time_point directStart;
+    double directStart = 0; // ThreadMs when it began
 
     void Clear() {
         notes.clear();
@@ -88,6 +88,14 @@ struct Recorder {
 };
 
 Recorder Batch;
+
+// Processor time of the calling thread: what drawing costs, not how long
+// the thread waited for a core on a busy machine.
+double ThreadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 int32_t MaxThreads() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -160,7 +168,7 @@ bool Draws(const Note& n) {
 }
 
 void RunBand(size_t band) {
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = ThreadMs();
     const Recorder& r = Batch;
     Plume = r.start;
     // A bitmap fill's state is not carried over: every frame sets its own.
@@ -174,8 +182,7 @@ void RunBand(size_t band) {
         Replay(n);
     }
     PlumeBand = AllRows;
-    Batch.bandMs[band] =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    Batch.bandMs[band] = ThreadMs() - t0;
 }
 
 // ---------------------------------------------------------------- threads
@@ -423,12 +430,14 @@ int PlumeSetBandThreads(int threads) {
 
 int PlumeBeginBatch() {
     Recorder& r = Batch;
+    // A batch left open is drawn now; a frame with no end tells nothing of its work.
+    r.direct = false;
     PlumeEndBatch();
     r.Clear();
     r.pending = false;
     r.direct = BandsWanted() <= 1;
     if (r.direct) {
-        r.directStart = std::chrono::steady_clock::now();
+        r.directStart = ThreadMs();
         return 0;
     }
     r.start = Plume;
@@ -495,8 +504,7 @@ int PlumeEndBatch() {
     if (r.direct) {
         r.direct = false;
         r.lastBands = 1;
-        Adapt(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - r.directStart)
-                  .count());
+        Adapt(ThreadMs() - r.directStart);
         return 0;
     }
     if (!PlumeRecording) return 0;
