@@ -9,9 +9,9 @@
 #include "render/pipeline.h"
 
 #include <algorithm>
-#include <ctime>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -73,8 +73,8 @@ struct Recorder {
     int32_t setting = 1;   // PlumeSetBandThreads
     int32_t automatic = 1; // bands the automatic setting uses now
     int32_t lastBands = 1;
-    bool pending = false; // notes not yet drawn
-    bool direct = false;  // this frame draws straight away (one band)
+    bool pending = false;   // notes not yet drawn
+    bool direct = false;    // this frame draws straight away (one band)
     double directStart = 0; // ThreadMs when it began
 
     void Clear() {
