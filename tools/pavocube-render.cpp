@@ -46,6 +46,11 @@ int main(int argc, char** argv) {
             return false;
         };
     const RenderResult result = RunFrames(options, nullptr, sink);
+    for (const std::string& file : result.unreadable)
+        std::fprintf(stderr, "pavocube-render: cannot open the picture %s\n", file.c_str());
+    if (result.folderFiles >= 0)
+        std::fprintf(stderr, "pavocube-render: picture folder: %d files, %d opened, %d shown\n",
+                     result.folderFiles, result.folderOpened, result.folderShown);
     if (!result.error.empty()) {
         std::fprintf(stderr, "pavocube-render: %s\n", result.error.c_str());
         return 1;

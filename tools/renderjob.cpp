@@ -2,6 +2,7 @@
 #include "tools/renderjob.h"
 
 #include "images/faceimage.h"
+#include "images/picturefolder.h"
 #include "images/videoimage.h"
 #include "render/plume.h"
 #include "scene/cubeanimation.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <time.h>
 
 namespace {
@@ -162,9 +164,11 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
 RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
                        const FrameSink& sink) {
     RenderResult result;
+    const auto runStart = std::chrono::steady_clock::now();
     CubeProfile profile;
     profile.Load();
     CubeAnimation animation(&profile);
+    animation.NoteSurfaceWidth(options.width); // a picture folder's pictures are kept for it
     // The benchmark scene follows the settings' one as in the dialog, which
     // has drawn the scene's random values first.
     if (!animation.BuildScene() && !options.benchmarkScene) {
@@ -187,6 +191,10 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     }
     std::unique_ptr<CCAnimationView> view(animation.CreateView(rect));
     if (options.threads >= 0) PlumeSetBandThreads(options.threads);
+    for (int k = 0; k < 6; ++k) {
+        const CubeSettings& s = profile.settings;
+        if (!s.imageName[k].empty() && !s.faceImage[k]) result.unreadable.push_back(s.imageName[k]);
+    }
 
     // The clock starts at 0 with the first tick accepted at 15 ms, so frame i
     // shows start + 0.02 i whatever the machine's speed.
@@ -196,13 +204,23 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     ms.reserve(options.frames);
     cpu.reserve(options.frames);
     uint64_t presentedAfterFirst = 0;
+    PictureFolder* folder = animation.pictureFolder.get();
     for (int i = 0; i < options.frames; ++i) {
-        FrameClock = 15u * static_cast<uint32_t>(i);
+        // The clock here is not the wall clock: each frame finds the folder's
+        // next pictures ready, as a saver running in real time would.
+        if (folder && !options.realClock) folder->WaitReady(10000);
+        // Paced as the saver's windows are redrawn: one frame every 15 ms.
+        if (options.realClock) std::this_thread::sleep_until(runStart + std::chrono::milliseconds(15 * i));
+        FrameClock = options.realClock
+                         ? static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - runStart)
+                                                     .count())
+                         : 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
         // Each frame shows the video frames due at its tick, however long
         // they take to decode (the program itself shows what is ready).
-        WaitForVideoFrames();
+        if (!options.realClock) WaitForVideoFrames();
         surface->ResetPresentCount();
         const double c0 = ProcessCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
@@ -213,15 +231,25 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         cpu.push_back(ProcessCpuMs() - c0);
         result.bands = PlumeLastBatchBands();
+        if (i == 0) result.msToFirstFrame = std::chrono::duration<double, std::milli>(t1 - runStart).count();
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
     }
     result.frames = options.frames;
+    if (folder) {
+        const PictureFolder::Status status = folder->GetStatus();
+        result.folderFiles = status.files;
+        result.folderOpened = status.opened;
+        result.folderShown = status.handedOut;
+        result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
+    }
     if (!ms.empty()) {
         const size_t n = ms.size();
         result.msMedian = Median(ms);
         result.msMin = *std::min_element(ms.begin(), ms.end());
+        result.msMax = *std::max_element(ms.begin(), ms.end());
         result.cpuMsMedian = Median(cpu);
+        result.frameMs = ms;
         result.presentedPerFrame =
             static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);
     }

@@ -22,6 +22,10 @@ struct RenderOptions {
     bool benchmarkScene = false;
     bool png = false;
     int threads = -1; // bands over threads (plume.h); -1: the profile's "Threads"
+    // The saver's clock instead of 15 ms a frame: frames paced 15 ms apart,
+    // FrameClock the milliseconds since the run began, and no waiting for a
+    // picture folder. What a user sees (for benches).
+    bool realClock = false;
 };
 
 // Parses the command line (argv[0] is skipped). On failure returns false
@@ -31,13 +35,20 @@ const char* RenderUsage();
 
 struct RenderResult {
     int frames = 0;
-    double msMedian = 0, msMin = 0;
+    double msMedian = 0, msMin = 0, msMax = 0;
+    double msToFirstFrame = 0;   // from the start of the run to the first frame drawn
+    std::vector<double> frameMs; // each frame's drawing time
     // Processor time of the whole process per frame (every thread), median.
     double cpuMsMedian = 0;
     int bands = 1; // of the last frame (plume.h, PlumeLastBatchBands)
     // Mean over the frames after the first (the first always shows everything).
     double presentedPerFrame = 0;
     std::string error; // non-empty when the run could not be made
+    // Every picture file that could not be opened: Image1..Image6, then the
+    // folder's in the order it met them.
+    std::vector<std::string> unreadable;
+    // With a picture folder: files of a picture type found, opened, put on faces.
+    int folderFiles = -1, folderOpened = 0, folderShown = 0;
 };
 
 // Makes the surface to draw on (null: the in-memory surface of options.depth).

@@ -2,7 +2,7 @@
 # The configuration dialog end to end, on a real X display with real X input
 # (run under tests/xvfb-run.sh, 1024x768x24):
 #   config_e2e.sh PAVOCUBE CASE OUTDIR CURSORPROBE
-# CASE: firstrun | edit | cancel | testrun | benchmark | reportspeed | help | about | monitors
+# CASE: firstrun | edit | photos | cancel | testrun | benchmark | reportspeed | help | about | monitors
 # (monitors: on a 2048x768x24 screen)
 # Controls are reached the way a user reaches them: clicks at their places
 # (dialog units are proportional to the dialog's size, whatever the font),
@@ -100,9 +100,9 @@ find_dialog() {
     dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 }
 
-# Screen point of dialog units (x, y) of the 244 x 189 template.
+# Screen point of dialog units (x, y) of the 244 x 248 template.
 at() {
-    echo "$((dx + $1 * dw / 244)) $((dy + $2 * dh / 189))"
+    echo "$((dx + $1 * dw / 244)) $((dy + $2 * dh / 248))"
 }
 click_at() {
     # shellcheck disable=SC2046
@@ -112,14 +112,23 @@ click_at() {
 # The preview (control 1040 at 158, 124, 82 x 61) cut from a screenshot,
 # 2 pixels in from its edges.
 preview_shot() {
-    local x0=$((dx + 158 * dw / 244 + 2)) y0=$((dy + 124 * dh / 189 + 2))
-    local w=$((82 * dw / 244 - 4)) h=$((61 * dh / 189 - 4))
+    local x0=$((dx + 158 * dw / 244 + 2)) y0=$((dy + 124 * dh / 248 + 2))
+    local w=$((82 * dw / 244 - 4)) h=$((61 * dh / 248 - 4))
     import -window root -crop "${w}x${h}+${x0}+${y0}" +repage "$1"
 }
 # Fraction of the preview's pixels that are lit (not the black background).
 lit() { convert "$1" -colorspace Gray -threshold 4% -format '%[fx:mean]' info:; }
 # Fraction that are clearly red: the test face picture, at any brightness.
 red() { convert "$1" -fx '(r>0.25 && g<0.6*r && b<0.6*r) ? 1 : 0' -format '%[fx:mean]' info:; }
+# Runs the command after $1 until it succeeds, for up to $1 seconds by the
+# clock: a window is mapped before it shows its first picture or pointer.
+within() {
+    local end=$(($(date +%s%N) + $1 * 1000000000))
+    until "${@:2}"; do
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
 # Whether $1 > $2 (fractions).
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
@@ -156,13 +165,18 @@ firstrun)
     xdotool key --clearmodifiers Return
     dismissed=$(date +%s%N)
     wait_fullscreen 4 || fail "no full-screen benchmark window"
-    sleep 0.5
-    import -window root "$work/bench.png"
-    cp "$work/bench.png" "$out/firstrun-benchmark.png"
     # Grey around the 640 x 480 drawing, which shows the two logo cubes.
-    corner="$(convert "$work/bench.png" -format '%[pixel:p{5,5}]' info:)"
+    corner=""
+    bench_shown() {
+        import -window root "$work/bench.png" || return 1
+        corner="$(convert "$work/bench.png" -format '%[pixel:p{5,5}]' info:)"
+        case "$corner" in *128,128,128* | *gray50* | *grey50* | *'#808080'*) ;; *) return 1 ;; esac
+        convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
+        greater "$(lit "$work/bench-area.png")" 0.005
+    }
+    within 3 bench_shown
+    cp "$work/bench.png" "$out/firstrun-benchmark.png"
     case "$corner" in *128,128,128* | *gray50* | *grey50* | *'#808080'*) ;; *) fail "benchmark border is $corner, not grey" ;; esac
-    convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
     greater "$(lit "$work/bench-area.png")" 0.005 || fail "nothing drawn in the benchmark area"
     number=""
     for ((i = 0; i < 200; i++)); do
@@ -255,6 +269,48 @@ edit)
     grep -q "^Image1=$work/FACE.BMP\$" "$profile" || fail "OK did not save the picture: $(cat "$profile")"
     echo "ok: OK wrote the profile"
     ;;
+photos)
+    # A picture folder typed into its field, the three photo options clicked,
+    # OK: the preview shows the folder's pictures and the profile has them all.
+    printf '[Cube]\nNumber=4\nSize=2\n[Box]\nNumber=0\n' >"$profile"
+    mkdir -p "$work/photos/trip"
+    for n in 1 2 3; do convert -size 64x48 xc:red "BMP3:$work/photos/red$n.bmp"; done
+    convert -size 48x64 xc:red "$work/photos/trip/red.png"
+    start /c
+    find_dialog
+    sleep 0.5
+    preview_shot "$work/logo.png"
+    base_red="$(red "$work/logo.png")"
+    # The chooser opens, and Escape leaves the folder as it was.
+    click_at 215 209
+    chooser="$(wait_window '^Picture Folder$' 5)" || fail "Folder... opened no folder chooser"
+    import -window "$chooser" "$out/folder-chooser.png"
+    xdotool key --clearmodifiers Escape
+    wait_gone '^Picture Folder$' 3 || fail "the folder chooser did not close"
+    type_into 94 209 "$work/photos"
+    xdotool key --clearmodifiers Tab
+    seen=0
+    for ((i = 0; i < 30; i++)); do
+        preview_shot "$work/photos.png"
+        r="$(red "$work/photos.png")"
+        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && { seen=1; break; }
+        sleep 0.3
+    done
+    [ "$seen" = 1 ] || fail "the folder's pictures do not show on the cubes"
+    import -window "$dlg" "$out/dialog-photos.png"
+    echo "ok: the folder's pictures show on the cubes as faces turn away"
+    click_at 15 237  # Smooth pictures: off
+    click_at 89 237  # Crop to fill the faces: on
+    click_at 177 237 # Allow video files: on
+    sleep 0.3
+    click_at 215 11
+    for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && fail "OK did not end the program"
+    for line in "Folder=$work/photos" Smooth=0 Fit=1 584912=1; do
+        grep -qx "$line" "$profile" || fail "OK did not write $line: $(cat "$profile")"
+    done
+    echo "ok: OK wrote the folder, Smooth, Fit and the video switch"
+    ;;
 cancel)
     printf '[Cube]\nNumber=2\n' >"$profile"
     cp "$profile" "$work/before.INI"
@@ -262,6 +318,10 @@ cancel)
         start /c
         find_dialog
         type_into 48 23 5
+        type_into 94 209 "$work"
+        click_at 15 237
+        click_at 89 237
+        click_at 177 237
         sleep 0.3
         if [ "$how" = escape ]; then xdotool key --clearmodifiers Escape; else click_at 215 29; fi
         for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
@@ -316,8 +376,11 @@ benchmark)
     if [ -n "$cursorprobe" ]; then
         # The hourglass over the benchmark: a pointer of its own.
         xdotool mousemove 512 384
-        sleep 0.3
-        pointer="$("$cursorprobe")"
+        hourglass() {
+            pointer="$("$cursorprobe")"
+            [ "${pointer##* }" -gt 0 ] 2>/dev/null && [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ]
+        }
+        within 3 hourglass
         [ "${pointer##* }" -gt 0 ] 2>/dev/null || fail "no pointer over the benchmark"
         [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ] ||
             fail "the benchmark shows no hourglass ($pointer; arrow $arrow, bare screen $bare)"
@@ -359,9 +422,16 @@ monitors)
     xdotool key --clearmodifiers alt+m
     wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
     sleep 0.3
-    [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor"
-    eval "$(xdotool getwindowgeometry --shell "$(fullscreen_window)")"
-    [ "$X,$Y" = "0,0" ] || fail "the benchmark sits at $X,$Y, not on the primary monitor"
+    # The windows and their places in one look: the benchmark ends by itself
+    # and takes its window along, on a busy machine maybe between two looks
+    # (a later look at no window read the dialog's place instead).
+    places="$(for w in $(fullscreen_windows); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+            END {if (x != "") print x "," y}'
+    done)"
+    [ -n "$places" ] || fail "the benchmark ended before its windows were looked at"
+    [ "$(echo "$places" | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor: $(echo "$places" | paste -sd ' ')"
+    [ "$places" = "0,0" ] || fail "the benchmark sits at $places, not on the primary monitor"
     box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
     xdotool key --clearmodifiers Return
     wait_gone '^Pavo Cube$' 3 || fail "the report did not close"
