@@ -156,3 +156,7 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
     }
     return ModeAction::FailSilently;
 }
+
+bool NamesXWindow(const CommandLine& c) {
+    return c.command == CommandSwitch::Preview && (c.rootWindow || c.handle != 0);
+}

@@ -49,3 +49,7 @@ enum class ModeAction {
 };
 
 ModeAction ChooseMode(const CommandLine& commandLine, bool helpFilePresent);
+
+// Whether the command line names an X window to draw in (a preview with a
+// handle, xscreensaver's switches); "/p 0" asks for a top-level window.
+bool NamesXWindow(const CommandLine& commandLine);
