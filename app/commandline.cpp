@@ -1,6 +1,8 @@
 // Command-line tokens, xscreensaver's options and the mode table.
 #include "app/commandline.h"
 
+#include "settings/hackoptions.h"
+
 #include <sys/stat.h>
 
 namespace {
@@ -166,4 +168,24 @@ std::string HelpFilePath(std::string_view executablePath) {
 bool FileExists(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0;
+}
+
+bool TakesHackOptions(const CommandLine& c) {
+    return c.command == CommandSwitch::Saver || c.command == CommandSwitch::Preview;
+}
+
+std::string ProgramUsage() {
+    return "usage: pavocube [/s | /p ID | /c | /a | -root | -window-id ID] [hack options]\n"
+           "  (no switch)            the settings dialog\n"
+           "  /s                     the full-screen saver\n"
+           "  /p ID, -window-id ID   the animation inside X window ID\n"
+           "  -root                  inside $XSCREENSAVER_WINDOW, else the root window\n"
+           "  /c                     the settings dialog, owned by the active window\n"
+           "  /a                     password change (there is none)\n"
+           "hack options, for this run only (the profile is not written):\n" +
+           HackOptionsUsage() + "See pavocube(6).\n";
+}
+
+std::string ProgramVersion() {
+    return "Pavo Cube " PAVO_VERSION "\n";
 }

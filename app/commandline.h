@@ -48,6 +48,15 @@ enum class ModeAction {
 
 ModeAction ChooseMode(const CommandLine& commandLine, bool helpFilePresent);
 
+// The hack options (settings/hackoptions.h) change what a saver or preview
+// shows; the dialog and the password box have no use for them (the dialog
+// would save them). True for the command lines they may go with.
+bool TakesHackOptions(const CommandLine& commandLine);
+
+// What pavocube --help and --version print.
+std::string ProgramUsage();
+std::string ProgramVersion();
+
 // The help file is the executable's path with ".HLP" appended (the
 // executable has no extension to replace).
 std::string HelpFilePath(std::string_view executablePath);

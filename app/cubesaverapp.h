@@ -23,6 +23,7 @@ class CubeSaverApp : public PlatformApplication {
     int ExitInstance() override;
 
     CubeAnimation* animation = nullptr; // owned; null before start-up and after exit
+    bool showFps = false;               // -fps: the frame rate over the picture, and on stderr at exit
 
   private:
     bool OpenMode(const CommandLine& commandLine);
