@@ -15,6 +15,11 @@
 // non-zero, loads the plugin from the executable's folder and, when all its
 // entry points are there, makes video available. Always returns 1.
 int32_t LoadVideoSupport(int32_t enabled);
+// The plugin from the executable's folder (never from a search path, which
+// could hand us somebody else's library of that name), loaded on the first
+// call and kept; null when it is not there. The encoder of pavocube-render
+// comes from here too.
+void* OpenVideoPlugin();
 // At exit, after every image is gone: shuts the plugin down (it stays loaded).
 void UnloadVideoSupport();
 // 1 when video files can be opened (the dialog offers them only then).

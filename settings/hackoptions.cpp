@@ -56,16 +56,13 @@ bool ReadReal(const std::string& text, double& out) {
     return true;
 }
 
-// "transparency" matches "-transparency" and "--transparency"; with
-// negated, "-no-transparency" too.
+// "transparency" matches "-transparency", and sets negated for
+// "-no-transparency". One dash only, as xscreensaver writes them: the
+// double-dash names are pavocube-render's own (--video FILE, --fps R).
 bool Matches(const std::string& arg, const char* name, bool& negated) {
     std::string_view a = arg;
-    if (a.starts_with("--"))
-        a.remove_prefix(2);
-    else if (a.starts_with("-"))
-        a.remove_prefix(1);
-    else
-        return false;
+    if (!a.starts_with("-") || a.starts_with("--")) return false;
+    a.remove_prefix(1);
     negated = a.starts_with("no-");
     if (negated) a.remove_prefix(3);
     return a == name;

@@ -44,7 +44,7 @@ struct HackOptions {
 
 std::span<const HackOption> HackOptionTable();
 
-// Takes the table's options out of args (each written -name or --name);
+// Takes the table's options out of args (each written -name, one dash);
 // false with a one-line reason for a missing or unreadable value. Numbers
 // outside their range are clamped, not refused.
 bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& options, std::string& error);

@@ -34,7 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Given{{"-cubes", "4"}, "Cube", "Number", "4"},
                     Given{{"-cubes", "17"}, "Cube", "Number", "16"}, // the dialog's range
                     Given{{"-cubes", "0"}, "Cube", "Number", "1"},
-                    Given{{"--cubes", "-3"}, "Cube", "Number", "1"},
+                    Given{{"-cubes", "-3"}, "Cube", "Number", "1"},
                     Given{{"-cubes", "+99999999999999999999999"}, "Cube", "Number", "16"},
                     Given{{"-cube-size", "1.25"}, "Cube", "Size", "1.250000"},
                     Given{{"-cube-speed", "10"}, "Cube", "Speed", "10.000000"},
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Given{{"-transparency"}, "General", "Transparency", "1"},
                     Given{{"-no-transparency"}, "General", "Transparency", "0"},
                     Given{{"-video"}, "General", "584912", "1"},
-                    Given{{"--no-video"}, "General", "584912", "0"}));
+                    Given{{"-no-video"}, "General", "584912", "0"}));
 
 TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     HackOptions o;
@@ -62,9 +62,9 @@ TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     EXPECT_EQ(o.rest, (std::vector<std::string>{"-root", "-window-id", "0x2a"}));
 
     HackOptions none;
-    ASSERT_TRUE(ParseHackOptions({"/s", "-no-fps", "-cubesx", "4"}, none, error));
+    ASSERT_TRUE(ParseHackOptions({"/s", "-no-fps", "-cubesx", "4", "--video", "a.mp4", "--fps", "30"}, none, error));
     EXPECT_FALSE(none.Any());
-    EXPECT_EQ(none.rest.size(), 4u);
+    EXPECT_EQ(none.rest.size(), 8u);
 }
 
 TEST(HackOptions, UnreadableValuesAreRefusedInOneLine) {
