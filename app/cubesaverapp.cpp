@@ -73,6 +73,7 @@ bool CubeSaverApp::InitInstance() {
     }
     animation = new (std::nothrow) CubeAnimation;
     if (!animation) return false;
+    if (showFps) animation->fpsMeter = &fpsMeter;
     // The desktop side of the animation's windows: saver, preview, dialog
     // and benchmark windows.
     InstallConfigDialogs();
@@ -137,6 +138,7 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 }
 
 int CubeSaverApp::ExitInstance() {
+    if (showFps) std::fprintf(stderr, "%s\n", fpsMeter.Summary().c_str());
     ReleaseProgram(animation);
     return PlatformApplication::ExitInstance();
 }

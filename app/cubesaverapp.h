@@ -6,6 +6,7 @@
 
 #include "app/commandline.h"
 #include "platform/application.h"
+#include "scene/fpsoverlay.h"
 
 #include <string>
 #include <vector>
@@ -27,5 +28,6 @@ class CubeSaverApp : public PlatformApplication {
 
   private:
     bool OpenMode(const CommandLine& commandLine);
+    FpsMeter fpsMeter;
     std::vector<std::string> arguments;
 };

@@ -4,6 +4,7 @@
 
 #include "config/cubeconfigdialog.h"
 #include "scene/box3d.h"
+#include "scene/fpsoverlay.h"
 #include "scene/imagecube.h"
 #include "scene/scenerandom.h"
 #include "scene/view.h"
@@ -55,6 +56,7 @@ int CubeAnimation::BuildScene(PlatformWindow* parent) {
         CreateObjects(s.boxNumber, s.boxSize, s.boxSpeed, s.boxSpacing, s.cubeNumber, s.cubeSize, s.cubeSpeed,
                       s.faceImage);
     }
+    if (fpsMeter) objects.AddHead(new (std::nothrow) FpsOverlay(fpsMeter));
     ForgetRegion(); // the next frame on every surface clears it
     return objects.IsEmpty() ? 0 : 1;
 }

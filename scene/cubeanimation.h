@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class FaceImage; // images/
+class FpsMeter;  // scene/fpsoverlay.h
 
 class CubeAnimation : public CCAnimation {
   public:
@@ -45,6 +46,7 @@ class CubeAnimation : public CCAnimation {
                        double cubeSize, double cubeSpeed, FaceImage* const* faceImages);
 
     CubeConfigDialog* settings = nullptr;   // owned; made by the first BuildScene
+    FpsMeter* fpsMeter = nullptr;           // not owned; set: every scene shows the frame rate over it
     PlatformWindow* benchmarkWnd = nullptr; // not owned
     double sceneTime = 0.0;
     double timeStep = 0.02;
