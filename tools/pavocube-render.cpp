@@ -70,6 +70,7 @@ int main(int argc, char** argv) {
             return true;
         };
     const RenderResult result = RunFrames(options, nullptr, sink);
+    if (writing) progress.Clear();
     if (result.error.empty() && !video.Close(error)) {
         std::fprintf(stderr, "pavocube-render: %s: %s\n", options.video.c_str(), error.c_str());
         return 1;

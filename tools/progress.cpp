@@ -44,9 +44,13 @@ void Progress::Update(int done) {
     std::fflush(out);
 }
 
+void Progress::Clear() {
+    if (terminal) std::fputs("\r\033[K", out);
+}
+
 void Progress::Finish(int done) {
     const double seconds = Since(start);
-    if (terminal) std::fputs("\r\033[K", out);
+    Clear();
     std::fprintf(out, "%s: %d frames in %.1f s (%.1f fps)\n", what.c_str(), done, seconds,
                  seconds > 0 ? done / seconds : 0.0);
 }

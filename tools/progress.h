@@ -12,6 +12,8 @@ class Progress {
     Progress(int total, std::string what, std::FILE* out = stderr);
     void Update(int done);
     void Finish(int done);
+    // Takes the bar off the terminal's line, so that a message can follow.
+    void Clear();
 
     // The bar's text for done of total after seconds (no line ending).
     static std::string Bar(int done, int total, double seconds, int width = 30);
