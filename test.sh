@@ -2,7 +2,9 @@
 # Installs what is missing, then builds and runs every test:
 #   build-asan/  the plain libraries' unit tests under AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any report fails);
-#   build-fuzz/  clang, with the bounded fuzz targets;
+#   build-fuzz/  clang, with the bounded fuzz targets, the renderer's portable
+#                routines built in place of their SSE2 twins (PAVO_PORTABLE),
+#                so that the unit tests and fuzzers run the fallback too;
 #   build/       the whole program (Release) with all tests, windows under Xvfb.
 # The last line is ctest's summary of the main build; any failure anywhere
 # makes the script fail.
@@ -28,9 +30,9 @@ else
     status=1
 fi
 
-step "fuzz build with clang (build-fuzz)"
+step "fuzz build with clang, portable renderer routines (build-fuzz)"
 if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-         -DCMAKE_CXX_COMPILER=clang++ -DPAVO_TESTS_ONLY=ON -DPAVO_FUZZ=ON >/dev/null &&
+         -DCMAKE_CXX_COMPILER=clang++ -DPAVO_TESTS_ONLY=ON -DPAVO_FUZZ=ON -DPAVO_PORTABLE=ON >/dev/null &&
    cmake --build build-fuzz --parallel "$jobs"; then
     ctest --test-dir build-fuzz --output-on-failure --parallel "$jobs" || status=1
 else

@@ -3,8 +3,6 @@
 
 #include "settings/hackoptions.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 bool IsSeparator(char c) {
@@ -159,15 +157,6 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
         break;
     }
     return ModeAction::FailSilently;
-}
-
-std::string HelpFilePath(std::string_view executablePath) {
-    return std::string(executablePath) + ".HLP";
-}
-
-bool FileExists(const std::string& path) {
-    struct stat st;
-    return stat(path.c_str(), &st) == 0;
 }
 
 bool TakesHackOptions(const CommandLine& c) {

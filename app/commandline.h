@@ -2,6 +2,8 @@
 // command line the saver machinery can send is a table test.
 #pragma once
 
+#include "base/helpfile.h" // HelpFilePath, FileExists: which modes may start
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -56,8 +58,3 @@ bool TakesHackOptions(const CommandLine& commandLine);
 // What pavocube --help and --version print.
 std::string ProgramUsage();
 std::string ProgramVersion();
-
-// The help file is the executable's path with ".HLP" appended (the
-// executable has no extension to replace).
-std::string HelpFilePath(std::string_view executablePath);
-bool FileExists(const std::string& path);

@@ -4,21 +4,19 @@
 #include "app/idlepass.h"
 #include "app/instanceguard.h"
 #include "app/lifetime.h"
-#include "app/messages.h"
-#include "app/redrawlist.h"
-#include "app/registeredmessages.h"
-#include "app/tickcount.h"
-#include "config/confighost.h"
-#include "images/dib.h"
+#include "app/modes.h"
+#include "base/messages.h"
+#include "base/redrawlist.h"
+#include "base/registeredmessages.h"
+#include "base/tickcount.h"
 #include "images/faceimage.h"
-#include "images/videoimage.h"
 #include "platform/picturereader.h"
 #include "platform/platformwindow.h"
+#include "platform/qtbackend.h"
 #include "resources/strings.h"
-#include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
+#include "scene/startup.h"
 #include "settings/profile.h"
-#include "surface/renderglobals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,31 +50,26 @@ CubeSaverApp::~CubeSaverApp() {
 }
 
 bool CubeSaverApp::InitInstance() {
-    // The profile is named after the executable, in the config folder.
-    SetProfilePath(DefaultProfilePath(BaseName(ExecutablePath())));
-
     RegisterMessages([](const char* name) { return RegisterWindowMessage(name); });
     FrameClock = TickCount();
 
-    char videoKey[16];
-    std::snprintf(videoKey, sizeof videoKey, "%d", 584912);
-    int videoSwitch = GetProfileInt("General", videoKey, 0);
-
-    SetDefaultDib(LoadDibResource(IDB_LOGO));
-    if (!CheckDefaultDib()) return false; // an altered logo: no window, no message
-    LoadVideoSupport(videoSwitch);
     // Face pictures in the formats photos come in, decoded by Qt.
     InstallPictureReader();
-    if (!InitRenderGlobals()) {
+    // The profile is named after the executable, in the config folder.
+    switch (StartPlainLayers(DefaultProfilePath(BaseName(ExecutablePath())))) {
+    case StartupResult::Ready:
+        break;
+    case StartupResult::LogoDamaged:
+        return false; // an altered logo: no window, no message
+    case StartupResult::NoMemory:
         ShowMessage(IDS_NO_MEMORY);
         return false;
     }
-    animation = new (std::nothrow) CubeAnimation;
-    if (!animation) return false;
-    if (showFps) animation->fpsMeter = &fpsMeter;
-    // The desktop side of the animation's windows: saver, preview, dialog
-    // and benchmark windows.
-    InstallConfigDialogs();
+    mode = new (std::nothrow) RunningMode;
+    if (!mode) return false;
+    if (showFps) mode->animation.fpsMeter = &fpsMeter;
+    // The windows the modes open.
+    InstallQtWindowBackend();
 
     return OpenMode(ParseArguments(arguments, getenv("XSCREENSAVER_WINDOW")));
 }
@@ -104,32 +97,14 @@ bool CubeSaverApp::OpenMode(const CommandLine& commandLine) {
     default:
         break;
     }
-    PlatformWindow* window = nullptr;
-    switch (action) {
-    case ModeAction::ConfigureNoOwner:
-        window = animation->Configure(nullptr);
-        break;
-    case ModeAction::ConfigureForeground:
-        // The dialog is owned by the window in front now, not by the number
-        // after "c"; a foreign window stays a foreign owner.
-        window = animation->Configure(PlatformWindow::FromHandle(GetForegroundWindow()));
-        break;
-    case ModeAction::RunSaver:
-        window = animation->RunSaver(3);
-        break;
-    case ModeAction::Preview:
-        window = animation->Preview(commandLine.rootWindow ? RootWindowHandle() : commandLine.handle);
-        break;
-    default:
-        break;
-    }
+    PlatformWindow* window = OpenModeWindow(action, commandLine, *mode);
     if (!window) return false;
     SetMainWindow(window);
     return true;
 }
 
 bool CubeSaverApp::OnIdle(long count) {
-    return IdlePass(count, animation, &SetTimeAll);
+    return IdlePass(count, mode ? &mode->animation : nullptr, &SetTimeAll);
 }
 
 int64_t CubeSaverApp::IdleDelay(long count) {
@@ -139,6 +114,6 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 
 int CubeSaverApp::ExitInstance() {
     if (showFps) std::fprintf(stderr, "%s\n", fpsMeter.Summary().c_str());
-    ReleaseProgram(animation);
+    ReleaseProgram(mode);
     return PlatformApplication::ExitInstance();
 }

@@ -1,6 +1,6 @@
 // CubeSaverApp: the process entry of every mode. Start-up checks the logo,
-// starts video support and the render tables, makes the one animation and
-// opens the window the command line asks for; the idle passes drive the
+// starts video support and the render tables, makes the mode's settings and
+// animation and opens the window the command line asks for; the idle passes drive the
 // frames; exit takes everything down again.
 #pragma once
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-class CubeAnimation;
+struct RunningMode;
 
 class CubeSaverApp : public PlatformApplication {
   public:
@@ -23,8 +23,8 @@ class CubeSaverApp : public PlatformApplication {
     int64_t IdleDelay(long count) override;
     int ExitInstance() override;
 
-    CubeAnimation* animation = nullptr; // owned; null before start-up and after exit
-    bool showFps = false;               // -fps: the frame rate over the picture, and on stderr at exit
+    RunningMode* mode = nullptr; // owned; null before start-up and after exit
+    bool showFps = false;        // -fps: the frame rate over the picture, and on stderr at exit
 
   private:
     bool OpenMode(const CommandLine& commandLine);

@@ -1,8 +1,8 @@
 #include "app/idlepass.h"
 
-#include "app/messages.h"
-#include "app/redrawlist.h"
-#include "app/tickcount.h"
+#include "base/messages.h"
+#include "base/redrawlist.h"
+#include "base/tickcount.h"
 #include "scene/ccanimation.h"
 #include "scene/frameclock.h"
 

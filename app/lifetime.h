@@ -2,10 +2,10 @@
 // which no owner gives back something that is already gone.
 #pragma once
 
-class CubeAnimation;
+struct RunningMode;
 
-// Empties the redraw list, deletes the animation (its settings object gives
-// back its face-image references), then destroys every remaining face
-// image, shuts video support down and frees the render tables. Copes with
-// whatever start-up did not get to; animation is null afterwards.
-void ReleaseProgram(CubeAnimation*& animation);
+// Empties the redraw list, deletes the mode (its settings give back their
+// face-image references), then destroys every remaining face image, shuts
+// video support down and frees the render tables. Copes with whatever
+// start-up did not get to; mode is null afterwards.
+void ReleaseProgram(RunningMode*& mode);

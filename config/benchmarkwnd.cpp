@@ -1,9 +1,9 @@
 // The benchmark window: timing, its safety net and its report.
 #include "config/benchmarkwnd.h"
 
-#include "app/redrawlist.h"
-#include "app/registeredmessages.h"
-#include "app/tickcount.h"
+#include "base/redrawlist.h"
+#include "base/registeredmessages.h"
+#include "base/tickcount.h"
 #include "platform/x11.h"
 
 #include <QCursor>

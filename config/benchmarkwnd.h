@@ -5,7 +5,7 @@
 // frames and milliseconds to the window that asked for it.
 #pragma once
 
-#include "app/tickcount.h"
+#include "base/tickcount.h"
 #include "windows/ccanimationwnd.h"
 
 #include <cstdint>

@@ -2,8 +2,9 @@
 // logic, and the windows the logic asks for.
 #include "config/configdialog.h"
 
-#include "app/registeredmessages.h"
+#include "base/registeredmessages.h"
 #include "config/aboutdialog.h"
+#include "config/benchmarkwnd.h"
 #include "config/browse.h"
 #include "config/cubeconfigdialog.h"
 #include "config/dialogfont.h"
@@ -13,6 +14,9 @@
 #include "resources/strings.h"
 #include "scene/cubeanimation.h"
 #include "windows/ccanimationwnd.h"
+#include "windows/gssaverwnd.h"
+
+#include <new>
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -185,9 +189,24 @@ QWidget* ConfigDialog::Control(int32_t id) const {
     return it == controls.end() ? nullptr : it->second;
 }
 
+PlatformWindow* ConfigDialog::OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner) {
+    if (!logic) return nullptr;
+    auto* d = new (std::nothrow) ConfigDialog(logic, owner);
+    if (!d) return nullptr;
+    if (!d->Open()) {
+        delete d;
+        return nullptr;
+    }
+    d->setEnabled(true);
+    d->show();
+    // Shown the Windows way: as the active window, keyboard included.
+    d->raise();
+    d->activateWindow();
+    return d->Window();
+}
+
 bool ConfigDialog::Open() {
     if (!window.Attach(this, owner)) return false;
-    logic->window = &window;
     logic->AttachView(this);
     logic->OnInitDialog();
     if (QWidget* ok = Control(IDC_OK)) ok->setFocus(Qt::OtherFocusReason);
@@ -230,10 +249,9 @@ bool ConfigDialog::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRE
         logic->OnDestroy();
         return false;
     case WM_NCDESTROY:
-        // The window is gone: the logic object lives on with the animation,
-        // this dialog does not.
+        // The window is gone: the logic object lives on with the mode, this
+        // dialog does not.
         logic->AttachView(nullptr);
-        logic->window = nullptr;
         deleteLater();
         return false;
     }
@@ -355,8 +373,15 @@ void ConfigDialog::RunAboutBox() {
     about.exec();
 }
 
-void ConfigDialog::AdoptTestRun(PlatformWindow* saver) {
-    saver->SetOwner(&window);
+void ConfigDialog::StartTestRun(int32_t mouseTolerance) {
+    GSSaverWnd* saver = GSSaverWnd::Open(logic->animation, logic->settings.transparency, mouseTolerance);
+    if (saver) saver->SetOwner(&window);
+}
+
+bool ConfigDialog::StartBenchmark() {
+    auto* w = new (std::nothrow) BenchmarkWnd(logic->animation, 0);
+    // On failure the window object has deleted itself.
+    return w && w->CreateFullScreen(&window);
 }
 
 void ConfigDialog::DestroyDialog() {

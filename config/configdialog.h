@@ -31,6 +31,9 @@ class ConfigDialog : public QDialog, public ConfigView {
     // be made. The dialog is then enabled and shown by the caller.
     bool Open();
     PlatformWindow* Window() { return &window; }
+    // The configure mode's dialog over that logic: modeless, shown, enabled
+    // and active; null when it could not be made.
+    static PlatformWindow* OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner);
 
     // ConfigView
     std::string GetText(int32_t id) override;
@@ -49,7 +52,8 @@ class ConfigDialog : public QDialog, public ConfigView {
     bool RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) override;
     void ShowHelpContents() override;
     void RunAboutBox() override;
-    void AdoptTestRun(PlatformWindow* saver) override;
+    void StartTestRun(int32_t mouseTolerance) override;
+    bool StartBenchmark() override;
     void DestroyDialog() override;
     bool VideoFacesAvailable() override;
     int32_t ScreenDepth() override;

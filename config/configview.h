@@ -6,8 +6,6 @@
 #include <cstdint>
 #include <string>
 
-class PlatformWindow; // platform/
-
 struct OpenFileRequest {
     std::string directory; // initial directory, "" for the chooser's own
     std::string fileName;  // initial file name
@@ -51,8 +49,12 @@ class ConfigView {
     virtual bool RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) = 0;
     virtual void ShowHelpContents() = 0;
     virtual void RunAboutBox() = 0;
-    // A test run the dialog started: its report and its end come here.
-    virtual void AdoptTestRun(PlatformWindow* saver) = 0;
+    // The full-screen saver over the animation as a test run owned by the
+    // dialog: its report and its end come here.
+    virtual void StartTestRun(int32_t mouseTolerance) = 0;
+    // The benchmark window on the animation, reporting to the dialog; false
+    // when it could not be opened.
+    virtual bool StartBenchmark() = 0;
     // The dialog window goes away (OK or Cancel).
     virtual void DestroyDialog() = 0;
 

@@ -3,7 +3,7 @@
 // buttons and result.
 #include "config/cubeconfigdialog.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "config/browse.h"
 #include "config/dialogtemplate.h"
 #include "config/resourceformat.h"
@@ -33,21 +33,8 @@ constexpr int32_t kTestRunTolerance = 64; // pixels of mouse travel the test run
 
 } // namespace
 
-CubeConfigDialog::CubeConfigDialog(CubeAnimation* animation_, PlatformWindow* parent)
-    : animation(animation_), parentWindow(parent) {
-    LoadSettings(settings);
-}
-
-CubeConfigDialog::~CubeConfigDialog() {
-    ReleaseFaceImages();
-}
-
-void CubeConfigDialog::ReleaseFaceImages() {
-    for (FaceImage*& image : settings.faceImage) {
-        ReleaseImage(image);
-        image = nullptr;
-    }
-}
+CubeConfigDialog::CubeConfigDialog(CubeProfile& profile_, CubeAnimation* animation_, PlatformWindow* parent)
+    : profile(profile_), settings(profile_.settings), animation(animation_), parentWindow(parent) {}
 
 void CubeConfigDialog::UpdateSettings(bool fromControls) {
     if (!view) return;
@@ -104,8 +91,14 @@ void CubeConfigDialog::OnFaceButton(int face) {
     UpdateSettings(false);
 }
 
+int CubeConfigDialog::BuildScene() {
+    if (!animation) return 0;
+    animation->SelectBenchmarkScene(benchmarkRunning != 0);
+    return animation->BuildScene();
+}
+
 void CubeConfigDialog::RebuildScene() {
-    if (animation) animation->BuildScene(nullptr);
+    BuildScene();
     if (view) view->SetPreviewTransparency(settings.transparency);
 }
 
@@ -159,10 +152,8 @@ void CubeConfigDialog::OnAbout() {
 }
 
 int CubeConfigDialog::OnPreviewClick() {
-    if (animation && !benchmarkRunning) {
-        PlatformWindow* saver = animation->RunSaver(kTestRunTolerance);
-        if (saver && view) view->AdoptTestRun(saver);
-    }
+    // An empty scene has nothing to show.
+    if (!benchmarkRunning && view && BuildScene()) view->StartTestRun(kTestRunTolerance);
     return 1;
 }
 
@@ -193,11 +184,11 @@ void CubeConfigDialog::OnDestroy() {
     ReleaseFaceImages();
     // The cubes borrowed the images just given back; a benchmark or test
     // run still open must not draw from them.
-    if (animation) animation->BuildScene(nullptr);
+    BuildScene();
 }
 
 bool CubeConfigDialog::Save() {
-    if (SaveSettings(settings)) return true;
+    if (profile.Save()) return true;
     SetPendingMessageText("The settings could not be saved to\n" + ProfilePath());
     ShowMessage(0);
     return false;
@@ -221,7 +212,7 @@ void CubeConfigDialog::OnCancel() {
 
 void CubeConfigDialog::OnBenchmark() {
     benchmarkRunning = 1;
-    if (!animation || !animation->RunBenchmark()) {
+    if (!animation || !view || !animation->StartBenchmarkScene() || !view->StartBenchmark()) {
         benchmarkRunning = 0;
         // The failed start built the test scene; the preview goes back to
         // the settings' own.

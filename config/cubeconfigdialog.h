@@ -1,13 +1,12 @@
-// CubeConfigDialog, its plain part: the holder of the settings record in
-// every mode, and in the configure mode the logic of the dialog that edits
-// it. The animation makes one at its first scene build; constructing it
-// loads the settings and opens the face images. The dialog window (Qt) is a
+// CubeConfigDialog, its plain part: the logic of the dialog that edits the
+// settings of the configure mode. The mode makes one over its loaded
+// settings and the animation its preview shows. The dialog window (Qt) is a
 // ConfigView that forwards every control event to the handlers here, so the
 // whole behaviour can be driven without a display.
 #pragma once
 
 #include "config/configview.h"
-#include "settings/settings.h"
+#include "settings/cubeprofile.h"
 
 #include <cstdint>
 #include <string>
@@ -17,14 +16,14 @@ class PlatformWindow; // platform/
 
 class CubeConfigDialog {
   public:
-    CubeConfigDialog(CubeAnimation* animation, PlatformWindow* parent);
-    // Gives back the six face-image references.
-    virtual ~CubeConfigDialog();
+    // profile: loaded, outlives this object; animation: drawn from it (may be null).
+    CubeConfigDialog(CubeProfile& profile, CubeAnimation* animation, PlatformWindow* parent);
+    virtual ~CubeConfigDialog() = default;
     CubeConfigDialog(const CubeConfigDialog&) = delete;
     CubeConfigDialog& operator=(const CubeConfigDialog&) = delete;
 
     // Drops every face-image reference (the window's destruction does this too).
-    void ReleaseFaceImages();
+    void ReleaseFaceImages() { profile.ReleaseFaceImages(); }
 
     // The dialog window, while one is open; null detaches it.
     void AttachView(ConfigView* dialogView) { view = dialogView; }
@@ -54,10 +53,10 @@ class CubeConfigDialog {
     // The benchmark's rate at 640 x 480 into the options for this screen.
     void ApplySpeed(double fps);
 
-    CubeAnimation* animation;         // not owned; the animation owns this object
-    PlatformWindow* parentWindow;     // the owner given at construction, or null
-    PlatformWindow* window = nullptr; // the dialog window, while it is open
-    CubeSettings settings;
+    CubeProfile& profile;         // not owned
+    CubeSettings& settings;       // the profile's record
+    CubeAnimation* animation;     // not owned
+    PlatformWindow* parentWindow; // the owner given at construction, or null
 
     // The dialog's transient record: the texts its controls hold.
     SettingsText text;
@@ -75,6 +74,9 @@ class CubeConfigDialog {
   private:
     // The face image at currentFace reopened from its name, the scene rebuilt.
     void ReopenCurrentFace();
+    // The scene rebuilt: the speed test's while one runs, else the settings'.
+    int BuildScene();
+    // BuildScene, and the preview told the transparency.
     void RebuildScene();
     // SaveSettings, telling the user when the profile could not be written.
     bool Save();

@@ -1,6 +1,5 @@
-// A Qt widget as the native side of one of our windows. PlatformWindow asks
-// the backend for its native window; for a widget that exists already a
-// backend that hands over just that one stands in while the window is made.
+// A Qt widget as the native side of one of our windows: the window is made
+// on the widget's own native window.
 #include "config/dialogwindow.h"
 
 #include <QWidget>
@@ -38,43 +37,16 @@ class WidgetNativeWindow : public NativeWindow {
     QWidget* widget;
 };
 
-class HandOverBackend : public WindowBackend {
-  public:
-    HandOverBackend(WindowBackend* real, std::unique_ptr<NativeWindow> native)
-        : real(real), native(std::move(native)) {}
-    std::unique_ptr<NativeWindow> NewNativeWindow(PlatformWindow*) override { return std::move(native); }
-    void Post(std::function<void()> task) override { real->Post(std::move(task)); }
-    WindowPoint CursorPos() override { return real->CursorPos(); }
-    uint64_t ForegroundWindow() override { return real->ForegroundWindow(); }
-    WindowPoint ScreenSize() override { return real->ScreenSize(); }
-    int ScreenDepth() override { return real->ScreenDepth(); }
-    void Quit(int code) override { real->Quit(code); }
-    bool ForeignClientRect(uint64_t handle, Rect* out) override {
-        return real->ForeignClientRect(handle, out);
-    }
-    std::vector<Rect> ScreenRects() override { return real->ScreenRects(); }
-    void WatchScreens(std::function<void()> changed) override { real->WatchScreens(std::move(changed)); }
-
-  private:
-    WindowBackend* real;
-    std::unique_ptr<NativeWindow> native;
-};
-
 } // namespace
 
 bool DialogWindow::Attach(QWidget* widget, PlatformWindow* owner) {
-    WindowBackend* real = GetWindowBackend();
-    if (!real || !widget) return false;
+    if (!GetWindowBackend() || !widget) return false;
     widget->winId(); // the dialog needs its X window before children embed in it
-    HandOverBackend handOver(real, std::make_unique<WidgetNativeWindow>(widget));
-    SetWindowBackend(&handOver);
     CreateStruct cs;
     cs.style = WS_POPUP;
     cs.rect = {widget->x(), widget->y(), widget->x() + widget->width(), widget->y() + widget->height()};
     cs.parent = owner;
-    const bool made = CreateEx(cs);
-    SetWindowBackend(real);
-    return made;
+    return CreateOn(cs, std::make_unique<WidgetNativeWindow>(widget));
 }
 
 LRESULT DialogWindow::WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) {

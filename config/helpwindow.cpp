@@ -2,7 +2,7 @@
 // lands on the contents, whatever context it named.
 #include "config/helpwindow.h"
 
-#include "app/commandline.h"
+#include "base/helpfile.h"
 #include "config/resourceformat.h"
 #include "platform/application.h"
 

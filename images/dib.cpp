@@ -6,7 +6,7 @@
 // header, bottom-up rows, and masks only where they are 5-5-5 or 8-8-8.
 #include "images/dib.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "resources/strings.h"
 
 #include <algorithm>
@@ -133,8 +133,7 @@ void FlipRows(uint8_t* bits, uint32_t stride, int32_t rows) {
 } // namespace
 
 uint32_t DibStride(int64_t width, int64_t bitCount) {
-    if (width < 0 || bitCount < 0) return 0;
-    int64_t stride = (bitCount * width + 31) / 32 * 4;
+    const int64_t stride = DibRowBytes(width, bitCount);
     return stride > MaxDibBytes ? 0 : uint32_t(stride);
 }
 

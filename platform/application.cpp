@@ -2,8 +2,7 @@
 // registered event types, the message box and the screen's depth.
 #include "platform/application.h"
 
-#include "app/messages.h"
-#include "settings/screencaps.h"
+#include "base/messages.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -11,7 +10,6 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -55,12 +53,6 @@ bool IsActivity(QEvent* e, QPointF& lastMouse) {
     default:
         return e->type() >= QEvent::User && e->type() <= QEvent::MaxUser;
     }
-}
-
-ScreenCaps QtScreenCaps() {
-    ScreenCaps caps;
-    if (QScreen* s = QGuiApplication::primaryScreen()) caps.depth = s->depth();
-    return caps;
 }
 
 void QtMessageBox(const std::string& caption, const std::string& text) {
@@ -133,11 +125,9 @@ PlatformApplication::PlatformApplication(int& argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     loop = std::make_unique<Loop>(this);
     qt->installEventFilter(loop.get());
-    SetScreenCapsProvider(&QtScreenCaps);
 }
 
 PlatformApplication::~PlatformApplication() {
-    SetScreenCapsProvider(nullptr);
     SetMessageBoxPresenter(nullptr);
     if (loop) qt->removeEventFilter(loop.get());
     loop.reset();

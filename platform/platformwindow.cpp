@@ -47,8 +47,11 @@ PlatformWindow::~PlatformWindow() {
 
 bool PlatformWindow::CreateEx(const CreateStruct& cs) {
     if (native || !backend) return false;
-    std::unique_ptr<NativeWindow> w = backend->NewNativeWindow(this);
-    if (!w) return false;
+    return CreateOn(cs, backend->NewNativeWindow(this));
+}
+
+bool PlatformWindow::CreateOn(const CreateStruct& cs, std::unique_ptr<NativeWindow> w) {
+    if (native || !backend || !w) return false;
     parent = (cs.style & WS_CHILD) ? cs.parent : nullptr;
     owner = (cs.style & WS_CHILD) ? nullptr : cs.parent;
     foreignParent = cs.foreignParent;

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/rect.h"       // Rect: window rectangles follow the same rules
 #include "platform/ximage.h" // SurfacePixels: what a surface hands over to be shown
-#include "scene/rect.h"      // Rect: window rectangles follow the same rules
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
@@ -166,6 +166,9 @@ class PlatformWindow {
     // Makes the native window and delivers WM_CREATE; on a creation handler
     // answering -1 the window is destroyed again and false returned.
     bool CreateEx(const CreateStruct& cs);
+    // The same over a native window that exists already (a Qt dialog's own,
+    // say) instead of one the backend makes.
+    bool CreateOn(const CreateStruct& cs, std::unique_ptr<NativeWindow> adopted);
     // Sends WM_DESTROY and WM_NCDESTROY and drops the native window; after the
     // last message the object may have deleted itself (PostNcDestroy).
     bool DestroyWindow();

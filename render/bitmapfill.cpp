@@ -241,7 +241,9 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
     if (format < 0) return PlumeErrBadBitmap + 1;
     if (!bits) return PlumeErrBadBitmap + 1;
     if (!SizeAccepted(header)) return PlumeErrBadBitmap + 1;
-    const int32_t mode = flags & 0xFF, type = (flags >> 8) & 0xFF;
+    const uint32_t transparency = PlumeFillTransparency(flags);
+    const int32_t mode = static_cast<int32_t>(PlumeFillSampling(flags));
+    const int32_t type = static_cast<int32_t>(PlumeTransparencyType(transparency));
     if (type > 12) return PlumeErrTransparency + 1;
     if (mode > 5) return PlumeErrSamplingMode + 1;
     // A palettised image without its colour table would be sampled from
@@ -249,7 +251,7 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
     if (Palettised(format) && !colourTable) return PlumeErrNullArgument + 1;
 
     s.transparencyType = type;
-    s.amount = (flags >> 16) & 0xFF;
+    s.amount = PlumeTransparencyAmount(transparency);
     Plume.transparencyType = type;
     s.SourceFormat = format;
     s.W = header->biWidth;

@@ -92,7 +92,7 @@ int PlumeSetColour(uint32_t colour) {
 
 int PlumeSetTransparentColour(uint32_t colour, uint32_t transparency) {
     if (Plume.DepthClass != Depth32Bit) return PlumeSetColour(colour);
-    const uint32_t type = transparency & 0xFF, amount = (transparency >> 8) & 0xFF;
+    const uint32_t type = PlumeTransparencyType(transparency), amount = PlumeTransparencyAmount(transparency);
     if (type > 12) return PlumeFail(PlumeErrTransparency);
     // Types 4, 5, 6, 10 and 11 carry their alpha in the amount byte.
     if (type == 4 || type == 5 || type == 6 || type == 10 || type == 11)

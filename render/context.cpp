@@ -76,35 +76,29 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
         return PlumeFail(PlumeErrBadBitmap);
     }
 
-    // Strides as 64-bit sums so that absurd widths cannot overflow; rows are
-    // whole 32-bit words at every depth, which the word-wise spans rely on.
-    const int64_t w64 = w;
-    int64_t stride;
     switch (header->biBitCount) {
     case 1:
         c.DepthClass = Depth1Bit;
-        stride = ((w64 + 31) & ~int64_t{31}) / 8;
         break;
     case 4:
         c.DepthClass = Depth4Bit;
-        stride = ((w64 + 7) & ~int64_t{7}) / 2;
         break;
     case 8:
         c.DepthClass = Depth8Bit;
-        stride = (w64 + 3) & ~int64_t{3};
         break;
     case 16:
         c.DepthClass = Depth16Bit;
-        stride = ((w64 + 1) & ~int64_t{1}) * 2;
         break;
     case 32:
         c.DepthClass = Depth32Bit;
-        stride = w64 * 4;
         break;
     default:
         c.bits = nullptr;
         return PlumeFail(PlumeErrBadBitmap);
     }
+    // Rows are whole 32-bit words at every depth, which the word-wise spans
+    // rely on (a negative width has no rows: its clip is empty).
+    const int64_t stride = DibRowBytes(w, header->biBitCount);
     c.stride = static_cast<int32_t>(std::clamp<int64_t>(stride, INT32_MIN, INT32_MAX));
     c.bits = static_cast<uint8_t*>(bits);
 

@@ -68,6 +68,13 @@ struct LOGPALETTE {
 static_assert(sizeof(LOGPALETTE) == 4 + 1024);
 
 // biCompression values.
+// Bytes per row of a packed DIB: bitCount * width bits rounded up to whole
+// 32-bit words. The one rule of the pictures, the surfaces and the renderer;
+// 64-bit, so that no real width overflows it. Negative counts: 0.
+constexpr int64_t DibRowBytes(int64_t width, int64_t bitCount) {
+    return width < 0 || bitCount < 0 ? 0 : (bitCount * width + 31) / 32 * 4;
+}
+
 inline constexpr uint32_t BI_RGB = 0;
 inline constexpr uint32_t BI_RLE8 = 1;
 inline constexpr uint32_t BI_RLE4 = 2;

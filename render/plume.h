@@ -67,12 +67,44 @@ int PlumeSetClipRect(const PlumeRect* clip);
 int PlumeGetClipRect(PlumeRect* clip);
 int PlumeResetChangedRect();
 int PlumeGetChangedRect(PlumeRect* changed);
+// The packed words the fills take, built and read by name.
+//   transparency word: bits 0-7 the type (0-12), bits 8-15 the amount;
+//   bitmap-fill flags: bits 0-7 the sampling mode (0-5), bits 8-23 a
+//                      transparency word.
+inline constexpr uint32_t kPlumeTypeBits = 8, kPlumeAmountBits = 8;
+inline constexpr uint32_t kPlumeSamplingBits = 8, kPlumeTransparencyBits = kPlumeTypeBits + kPlumeAmountBits;
+inline constexpr uint32_t kPlumeBlendType = 4; // alpha blend, the amount as alpha
+
+constexpr uint32_t PlumeField(uint32_t word, uint32_t shift, uint32_t bits) {
+    return (word >> shift) & ((1u << bits) - 1);
+}
+constexpr uint32_t PlumeTransparencyWord(uint32_t type, uint32_t amount) {
+    return PlumeField(type, 0, kPlumeTypeBits) | PlumeField(amount, 0, kPlumeAmountBits) << kPlumeTypeBits;
+}
+constexpr uint32_t PlumeTransparencyType(uint32_t word) {
+    return PlumeField(word, 0, kPlumeTypeBits);
+}
+constexpr uint32_t PlumeTransparencyAmount(uint32_t word) {
+    return PlumeField(word, kPlumeTypeBits, kPlumeAmountBits);
+}
+constexpr uint32_t PlumeBitmapFillFlags(uint32_t samplingMode, uint32_t transparency) {
+    return PlumeField(samplingMode, 0, kPlumeSamplingBits) |
+           PlumeField(transparency, 0, kPlumeTransparencyBits) << kPlumeSamplingBits;
+}
+constexpr uint32_t PlumeFillSampling(uint32_t flags) {
+    return PlumeField(flags, 0, kPlumeSamplingBits);
+}
+constexpr uint32_t PlumeFillTransparency(uint32_t flags) {
+    return PlumeField(flags, kPlumeSamplingBits, kPlumeTransparencyBits);
+}
+
 int PlumeSetColour(uint32_t colour);
+// transparency: a transparency word.
 int PlumeSetTransparentColour(uint32_t colour, uint32_t transparency);
 int PlumeFillRect(const PlumePoint* corners); // two corners
 int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);
 
-// flags: bits 0-7 sampling mode, 8-15 transparency type, 16-23 amount.
+// flags: PlumeBitmapFillFlags.
 int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
                        PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
                        const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,

@@ -50,13 +50,13 @@ void Box3d::Animate(double time_, const Matrix4& view, const Matrix4& projection
 }
 
 const Rect* Box3d::Draw(PlumeRegion* surface) {
-    BeginDrawnRect();
+    BeginDrawnRect(surface);
     for (const Face& face : faces) {
         PlumePoint p[4];
         if (FaceCorners(projected, face.vertex, p) && FacesViewer(p[0], p[1], p[2]))
             DrawFace(surface, face, p);
     }
-    return EndDrawnRect();
+    return EndDrawnRect(surface);
 }
 
 void Box3d::DrawFace(PlumeRegion* surface, const Face& face, const PlumePoint (&p)[4]) {

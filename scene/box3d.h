@@ -22,9 +22,8 @@ class Box3d : public SolidObject {
         Vector4 normal;    // outward, object space
     };
 
-    // 0x4004: transparency type 4 (blend) with amount 64, where the surface
-    // draws see-through.
-    static constexpr int32_t kTransparency = 0x4004;
+    // Blended with amount 64, where the surface draws see-through.
+    static constexpr int32_t kTransparency = PlumeTransparencyWord(kPlumeBlendType, 64);
 
     Face faces[6];
 

@@ -2,35 +2,19 @@
 // order of one frame.
 #include "scene/cubeanimation.h"
 
-#include "config/cubeconfigdialog.h"
 #include "scene/box3d.h"
 #include "scene/fpsoverlay.h"
 #include "scene/imagecube.h"
 #include "scene/scenerandom.h"
 #include "scene/view.h"
+#include "settings/cubeprofile.h"
 #include "surface/plumeregion.h"
 
 #include <algorithm>
 #include <new>
 
 CubeAnimation::~CubeAnimation() {
-    delete settings; // its window, if any, is the host's and closes with the program
-    settings = nullptr;
     objects.DeleteAll();
-}
-
-PlatformWindow* CubeAnimation::Configure(PlatformWindow* parent) {
-    if (!BuildScene(parent) || !settings) return nullptr;
-    AnimationHost* host = GetAnimationHost();
-    if (!host) return nullptr;
-    settings->window = host->CreateConfigDialog(settings, parent);
-    return settings->window;
-}
-
-PlatformWindow* CubeAnimation::Preview(uint64_t parentHandle) {
-    if (!BuildScene(nullptr) || !settings) return nullptr;
-    AnimationHost* host = GetAnimationHost();
-    return host ? host->CreatePreviewWindow(this, GetTransparency(), parentHandle) : nullptr;
 }
 
 CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
@@ -43,16 +27,13 @@ CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
         CC3DView(windowRect, Vector4(0, 0, -33, 1), Vector4(0, 0, 0, 1), Vector4(0, 1, 0, 0), 24.0, 11.0);
 }
 
-int CubeAnimation::BuildScene(PlatformWindow* parent) {
-    if (!settings) {
-        settings = new (std::nothrow) CubeConfigDialog(this, parent);
-        if (!settings) return 0;
-    }
+int CubeAnimation::BuildScene() {
     if (!objects.IsEmpty()) objects.DeleteAll();
-    if (settings->benchmarkRunning) {
+    if (benchmarkScene) {
         CreateObjects(0, 0.0, 0.0, 0.0, 2, 1.5, 1.0, nullptr);
     } else {
-        const CubeSettings& s = settings->settings;
+        static const CubeSettings kDefaults;
+        const CubeSettings& s = profile ? profile->settings : kDefaults;
         CreateObjects(s.boxNumber, s.boxSize, s.boxSpeed, s.boxSpacing, s.cubeNumber, s.cubeSize, s.cubeSpeed,
                       s.faceImage);
     }
@@ -107,15 +88,12 @@ void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     lastSurface = surface;
 }
 
-int CubeAnimation::GetTransparency() {
-    return settings ? settings->settings.transparency : 0;
+int CubeAnimation::GetTransparency() const {
+    return profile ? profile->settings.transparency : 0;
 }
 
-int CubeAnimation::RunBenchmark() {
+int CubeAnimation::StartBenchmarkScene() {
+    benchmarkScene = true;
     sceneTime = 0.0;
-    if (!BuildScene(nullptr)) return 0;
-    AnimationHost* host = GetAnimationHost();
-    if (!host) return 0;
-    benchmarkWnd = host->CreateBenchmarkWindow(this, settings);
-    return benchmarkWnd ? 1 : 0;
+    return BuildScene();
 }

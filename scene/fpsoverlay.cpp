@@ -133,7 +133,7 @@ const Rect* FpsOverlay::Draw(PlumeRegion* surface) {
     for (char c : text)
         units += Advance(c);
 
-    BeginDrawnRect();
+    BeginDrawnRect(surface);
     surface->SetColour(0, 0, 0, 0, 1.0, 0);
     g.Fill(surface, left, bottom, {0, 0, units - 2 + 2 * kMargin, 10 + 2 * kMargin});
     surface->SetColour(255, 255, 255, 0, 1.0, 0);
@@ -152,5 +152,5 @@ const Rect* FpsOverlay::Draw(PlumeRegion* surface) {
         }
         x += Advance(c) * g.unit;
     }
-    return EndDrawnRect();
+    return EndDrawnRect(surface);
 }

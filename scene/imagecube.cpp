@@ -102,7 +102,7 @@ void ImageCube::Animate(double time_, const Matrix4& view, const Matrix4& projec
 }
 
 const Rect* ImageCube::Draw(PlumeRegion* surface) {
-    BeginDrawnRect();
+    BeginDrawnRect(surface);
     for (int k = 0; k < 6; ++k) {
         PlumePoint p[4];
         if (!FaceCorners(projected, faces[k].vertex, p)) continue;
@@ -111,7 +111,7 @@ const Rect* ImageCube::Draw(PlumeRegion* surface) {
         else if (k == 0 && logoUntil < FrameClock)
             SwitchLogo(); // never seen happening: the face is turned away
     }
-    return EndDrawnRect();
+    return EndDrawnRect(surface);
 }
 
 void ImageCube::SwitchLogo() {

@@ -36,7 +36,7 @@ class ImageCube : public SolidObject {
     };
     static ImagePlacement PlaceImage(const BITMAPINFOHEADER* image, const PlumePoint (&p)[4]);
 
-    static constexpr int32_t kTransparency = 0x4004; // blend, amount 64
+    static constexpr int32_t kTransparency = PlumeTransparencyWord(kPlumeBlendType, 64); // blend, amount 64
 
     uint32_t logoUntil;
     int32_t showLogo = 0;

@@ -2,23 +2,7 @@
 // frame: only what changed is erased, redrawn and presented.
 #include "scene/threedobject.h"
 
-#include "render/plume.h"
 #include "surface/plumeregion.h"
-
-namespace {
-
-// The erase rectangle in scene units: +-4096 pixels about the centre; the
-// clip cuts it down to the area to erase.
-constexpr int32_t kEraseExtent = 268435456;
-
-Rect FromPlume(const PlumeRect& r) {
-    return {r.x0, r.y0, r.x1, r.y1};
-}
-PlumeRect ToPlume(const Rect& r) {
-    return {r.left, r.top, r.right, r.bottom};
-}
-
-} // namespace
 
 ThreeDObject::~ThreeDObject() {
     if (next) next->prev = prev;
@@ -33,16 +17,9 @@ void ThreeDObject::Animate(double time_, const Matrix4&, const Matrix4&) {
     lastRect = drawnRect;
 }
 
-int ThreeDObject::Erase(PlumeRegion*) {
-    if (CheckRectEmpty(lastRect)) return 0;
-    PlumeRect saved;
-    PlumeGetClipRect(&saved);
-    const PlumeRect clip = ToPlume(lastRect);
-    PlumeSetClipRect(&clip);
-    PlumeSetColour(0);
-    const PlumePoint corners[2] = {{-kEraseExtent, -kEraseExtent}, {kEraseExtent, kEraseExtent}};
-    PlumeFillRect(corners);
-    PlumeSetClipRect(&saved);
+int ThreeDObject::Erase(PlumeRegion* surface) {
+    if (!surface || CheckRectEmpty(lastRect)) return 0;
+    surface->EraseRect(lastRect);
     dirtyRect = UnionRect(dirtyRect, lastRect);
     noDirtyRect = 0;
     return 1;
@@ -52,14 +29,12 @@ const Rect* ThreeDObject::Draw(PlumeRegion*) {
     return nullptr;
 }
 
-void ThreeDObject::BeginDrawnRect() {
-    PlumeResetChangedRect();
+void ThreeDObject::BeginDrawnRect(PlumeRegion* surface) {
+    surface->ResetChangedRect();
 }
 
-const Rect* ThreeDObject::EndDrawnRect() {
-    PlumeRect changed;
-    PlumeGetChangedRect(&changed);
-    drawnRect = FromPlume(changed);
+const Rect* ThreeDObject::EndDrawnRect(PlumeRegion* surface) {
+    drawnRect = surface->ChangedRect();
     if (!CheckRectEmpty(drawnRect)) {
         dirtyRect = UnionRect(dirtyRect, drawnRect);
         noDirtyRect = CheckRectEmpty(dirtyRect) ? 1 : 0;

@@ -4,8 +4,8 @@
 // animate, erase, draw, merge and present.
 #pragma once
 
+#include "base/rect.h"
 #include "scene/matrix.h"
-#include "scene/rect.h"
 
 #include <vector>
 
@@ -36,10 +36,10 @@ class ThreeDObject {
     Matrix4 model;
 
   protected:
-    // The frame around a subclass's drawing: empties the renderer's changed
+    // The frame around a subclass's drawing: empties the surface's changed
     // box before, records drawnRect and grows dirtyRect after.
-    static void BeginDrawnRect();
-    const Rect* EndDrawnRect();
+    static void BeginDrawnRect(PlumeRegion* surface);
+    const Rect* EndDrawnRect(PlumeRegion* surface);
 };
 
 class ThreeDObjectList {

@@ -3,8 +3,8 @@
 // world-to-camera and camera-to-screen matrices every object projects through.
 #pragma once
 
+#include "base/rect.h"
 #include "scene/matrix.h"
-#include "scene/rect.h"
 
 class CCAnimationView {
   public:

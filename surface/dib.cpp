@@ -19,8 +19,7 @@ constexpr int32_t kMaxRows = 32768;
 
 BITMAPINFOHEADER* NewSurfaceDib(int32_t depth, int32_t width, int32_t height) {
     if (depth <= 0 || depth > 32 || width < 0 || height < 0 || height >= kMaxRows) return nullptr;
-    const uint64_t stride =
-        (static_cast<uint64_t>(depth) * static_cast<uint64_t>(width) / 8 + 3) & ~uint64_t{3};
+    const uint64_t stride = static_cast<uint64_t>(DibRowBytes(width, depth));
     const uint32_t colours = depth <= 8 ? (1u << depth) : 0u;
     const uint64_t size = 40 + 4 * uint64_t{colours} + stride * (static_cast<uint64_t>(height) + 1);
     if (stride * static_cast<uint64_t>(height) > 0x7FFFFFFF || size > 0x7FFFFFFF) return nullptr;

@@ -12,9 +12,9 @@ inline const RGBQUAD* DibColourTable(const BITMAPINFOHEADER* h) {
     return reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(h) + h->biSize);
 }
 
-// Bytes per row of a surface DIB (rounded to whole 32-bit words).
+// Bytes per row of a surface DIB: the renderer's and the pictures' rule.
 inline uint32_t SurfaceStride(int32_t depth, int32_t width) {
-    return (static_cast<uint32_t>(depth) * static_cast<uint32_t>(width) / 8 + 3) & ~3u;
+    return static_cast<uint32_t>(DibRowBytes(width, depth));
 }
 
 // A zero-filled surface DIB of depth 4, 8 or 32 (or any other count) with one

@@ -2,7 +2,6 @@
 // geometry of presenting a dirty rectangle.
 #include "surface/plumeregion.h"
 
-#include "settings/screencaps.h"
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
 
@@ -30,11 +29,8 @@ PresentGeometry ComputePresentGeometry(int32_t surfaceWidth, int32_t surfaceHeig
             originY + (surfaceHeight - dirty->bottom)};
 }
 
-PlumeRegion::PlumeRegion(int32_t transparency_) : transparency(transparency_) {
-    const ScreenCaps caps = GetScreenCaps();
-    rasterCaps = caps.rasterCaps;
-    screenDepth = caps.depth;
-}
+PlumeRegion::PlumeRegion(int32_t transparency_, const ScreenCaps& screen)
+    : transparency(transparency_), rasterCaps(screen.rasterCaps), screenDepth(screen.depth) {}
 
 int PlumeRegion::Create(RegionWindow* window_, const Rect& clientRect) {
     if (!window_) return 0;
@@ -82,8 +78,8 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
                                 PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
                                 int32_t /*reserved*/) {
     if (!image) return;
-    uint32_t flags = static_cast<uint32_t>(fillMode) & 0xFF;
-    if (transparency) flags += (static_cast<uint32_t>(transparencyArg) & 0xFFFF) << 8;
+    const uint32_t flags = PlumeBitmapFillFlags(static_cast<uint32_t>(fillMode),
+                                                transparency ? static_cast<uint32_t>(transparencyArg) : 0);
     const double b = ClampBrightness(brightness);
     const uint32_t grey = static_cast<uint32_t>(b * 255.0);
     const uint32_t tint = grey * 0x010101;
@@ -108,6 +104,35 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
     else
         PlumeSetBitmapFill(image, pixels, flags, p1, p2, p3, tint, table, channel, channel, channel, nullptr,
                            0);
+}
+
+namespace {
+
+// The erase rectangle in scene units: +-4096 pixels about the centre; the
+// clip cuts it down to the area to erase.
+constexpr int32_t kEraseExtent = 268435456;
+
+} // namespace
+
+void PlumeRegion::EraseRect(const Rect& r) {
+    PlumeRect saved;
+    PlumeGetClipRect(&saved);
+    const PlumeRect clip = {r.left, r.top, r.right, r.bottom};
+    PlumeSetClipRect(&clip);
+    PlumeSetColour(0);
+    const PlumePoint corners[2] = {{-kEraseExtent, -kEraseExtent}, {kEraseExtent, kEraseExtent}};
+    PlumeFillRect(corners);
+    PlumeSetClipRect(&saved);
+}
+
+void PlumeRegion::ResetChangedRect() {
+    PlumeResetChangedRect();
+}
+
+Rect PlumeRegion::ChangedRect() const {
+    PlumeRect changed;
+    PlumeGetChangedRect(&changed);
+    return {changed.x0, changed.y0, changed.x1, changed.y1};
 }
 
 void PlumeRegion::FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4) {

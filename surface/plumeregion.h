@@ -4,8 +4,9 @@
 // pixels and copy presented rectangles to their window.
 #pragma once
 
+#include "base/rect.h"
 #include "render/plume.h"
-#include "scene/rect.h"
+#include "settings/screencaps.h"
 
 #include <cstdint>
 
@@ -42,7 +43,8 @@ PresentGeometry ComputePresentGeometry(int32_t surfaceWidth, int32_t surfaceHeig
 
 class PlumeRegion {
   public:
-    explicit PlumeRegion(int32_t transparency);
+    // screen: the screen the surface is shown on, as its creator knows it.
+    explicit PlumeRegion(int32_t transparency, const ScreenCaps& screen = ScreenCaps{});
     virtual ~PlumeRegion() = default;
     PlumeRegion(const PlumeRegion&) = delete;
     PlumeRegion& operator=(const PlumeRegion&) = delete;
@@ -67,6 +69,11 @@ class PlumeRegion {
                                PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
                                int32_t reserved);
     virtual void FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4);
+    // Black over r (surface pixels); the clip stays as it was.
+    void EraseRect(const Rect& r);
+    // The box of what the fills since ResetChangedRect touched.
+    void ResetChangedRect();
+    Rect ChangedRect() const;
 
     const Rect* GetRect() const { return &rect; }
     void SetPerspective(int32_t on) { perspective = on; }

@@ -1,19 +1,17 @@
 // Options, the frame loop and the .bmp writer of the headless renderer.
 #include "tools/renderjob.h"
 
-#include "images/dib.h"
 #include "images/faceimage.h"
-#include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
+#include "scene/startup.h"
 #include "scene/view.h"
+#include "settings/cubeprofile.h"
 #include "settings/hackoptions.h"
 #include "settings/profile.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
-
-#include "config/cubeconfigdialog.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -163,37 +161,35 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
 }
 
 bool PrepareRenderer(const RenderOptions& options, std::string& error) {
-    SetProfilePath(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini);
+    // The hack options stand in for their keys from the first read on (the
+    // video switch among them).
     SetProfileOverrides(options.overrides);
-    if (!InitRenderGlobals()) {
+    switch (StartPlainLayers(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini)) {
+    case StartupResult::Ready:
+        return true;
+    case StartupResult::LogoDamaged:
+        error = "the built-in logo is damaged";
+        return false;
+    case StartupResult::NoMemory:
         error = "not enough memory for the render tables";
         return false;
     }
-    SetDefaultDib(LoadDibResource(IDB_LOGO));
-    if (!CheckDefaultDib()) {
-        error = "the built-in logo is damaged";
-        return false;
-    }
-    // Video faces play here as in the saver when the profile enables them;
-    // FrameClock picks their frames.
-    LoadVideoSupport(GetProfileInt("General", "584912", 0));
-    return true;
+    return false;
 }
 
 RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
                        const FrameSink& sink) {
     RenderResult result;
-    CubeAnimation animation;
-    // The first build makes the settings holder; the benchmark scene is then
-    // built the way the dialog asks for it.
-    if (!animation.BuildScene(nullptr) && !options.benchmarkScene) {
+    CubeProfile profile;
+    profile.Load();
+    CubeAnimation animation(&profile);
+    // The benchmark scene follows the settings' one as in the dialog, which
+    // has drawn the scene's random values first.
+    if (!animation.BuildScene() && !options.benchmarkScene) {
         result.error = "the settings give an empty scene (Cube/Number and Box/Number)";
         return result;
     }
-    if (options.benchmarkScene) {
-        animation.settings->benchmarkRunning = 1;
-        animation.BuildScene(nullptr);
-    }
+    if (options.benchmarkScene) animation.StartBenchmarkScene();
     // The benchmark window always draws opaque, whatever the setting.
     const int transparency = options.transparency >= 0 ? options.transparency
                              : options.benchmarkScene  ? 0

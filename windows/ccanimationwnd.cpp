@@ -2,7 +2,7 @@
 // per paint; clicks for the parent.
 #include "windows/ccanimationwnd.h"
 
-#include "app/registeredmessages.h"
+#include "base/registeredmessages.h"
 #include "scene/ccanimation.h"
 #include "scene/view.h"
 
@@ -15,6 +15,12 @@ CCAnimationWnd::~CCAnimationWnd() {
     RemoveRedrawWindow(this);
     delete view;
     view = nullptr;
+}
+
+CCAnimationWnd* CCAnimationWnd::OpenPreview(CCAnimation* animation, int32_t transparency,
+                                            uint64_t parentHandle) {
+    auto* w = new CCAnimationWnd(animation, transparency, 1);
+    return w->Create(parentHandle, nullptr) ? w : nullptr;
 }
 
 bool CCAnimationWnd::Create(uint64_t parentHandle, const Rect* rect) {

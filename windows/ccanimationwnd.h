@@ -4,7 +4,7 @@
 // A left click becomes "CCAnimationWndClick" for the parent.
 #pragma once
 
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "windows/plumewnd.h"
 
 #include <cstdint>
@@ -22,6 +22,9 @@ class CCAnimationWnd : public PlumeWnd, public RedrawTarget {
     // one of our windows or a window of another program. On failure an
     // auto-deleting object is gone.
     bool Create(uint64_t parentHandle, const Rect* rect);
+    // The preview mode's window: an auto-deleting animation window filling
+    // parentHandle's inside, or null when it could not be made.
+    static CCAnimationWnd* OpenPreview(CCAnimation* animation, int32_t transparency, uint64_t parentHandle);
 
     void RedrawNow() override { PlatformWindow::RedrawNow(); }
 

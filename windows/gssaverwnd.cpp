@@ -2,8 +2,8 @@
 // companions over the other monitors.
 #include "windows/gssaverwnd.h"
 
-#include "app/registeredmessages.h"
-#include "app/tickcount.h"
+#include "base/registeredmessages.h"
+#include "base/tickcount.h"
 #include "settings/profile.h"
 
 #include <algorithm>
@@ -28,6 +28,12 @@ bool GSSaverWnd::CreateOnScreen(const Rect& screen, uint32_t exStyle, PlatformWi
     cs.rect = windowRect;
     cs.parent = owner;
     return CreateEx(cs);
+}
+
+GSSaverWnd* GSSaverWnd::Open(CCAnimation* animation, int32_t transparency, int32_t mouseTolerance) {
+    auto* w = new GSSaverWnd(animation, transparency, mouseTolerance);
+    // On failure the window object has deleted itself.
+    return w->CreateFullScreen(GetForegroundWindow()) ? w : nullptr;
 }
 
 bool GSSaverWnd::CreateFullScreen(uint64_t owner) {

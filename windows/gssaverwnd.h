@@ -25,6 +25,9 @@ class GSSaverWnd : public CCAnimationWnd {
     // of our own windows can be told anything), and its companions. False
     // when it could not be made: the object is gone then.
     bool CreateFullScreen(uint64_t owner);
+    // A saver owned by the window in front (the saver mode, the dialog's test
+    // run), or null when it could not be made.
+    static GSSaverWnd* Open(CCAnimation* animation, int32_t transparency, int32_t mouseTolerance);
 
     // The windows over the other monitors, in no particular order.
     const std::vector<GSSaverWnd*>& Companions() const { return companions; }

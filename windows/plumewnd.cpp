@@ -1,9 +1,11 @@
 // The surface side of every animation window.
 #include "windows/plumewnd.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/ximage.h"
 #include "resources/strings.h"
+#include "settings/profile.h"
+#include "settings/screencaps.h"
 #include "windows/screenregions.h"
 
 PlumeWnd::PlumeWnd(int32_t transparency_) : transparency(transparency_) {}
@@ -16,10 +18,13 @@ PlumeWnd::~PlumeWnd() {
 PlumeRegion* PlumeWnd::CreateRegion(int32_t transparency_) {
     Rect rect;
     GetRenderRect(&rect);
-    PlumeRegion* r = new CreateDIBSectRegion(transparency_);
+    // What the surfaces need to know of the screen and the profile.
+    const ScreenCaps screen = GetScreenCaps();
+    const bool useDeep = GetProfileInt("General", "Win31UseDeep", 0) == 1;
+    PlumeRegion* r = new CreateDIBSectRegion(transparency_, screen);
     if (r->Create(this, rect)) return r;
     delete r;
-    r = new SetDIBitsRegion(transparency_);
+    r = new SetDIBitsRegion(transparency_, screen, useDeep);
     if (r->Create(this, rect)) return r;
     delete r;
     ShowMessage(IDS_NO_MEMORY);

@@ -2,10 +2,9 @@
 // rectangle reaches the window.
 #include "windows/screenregions.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "platform/platformwindow.h"
 #include "resources/strings.h"
-#include "settings/profile.h"
 #include "settings/screencaps.h"
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
@@ -58,7 +57,8 @@ void ScreenRegion::CopyToWindow(const PresentGeometry& g) {
         native->PutRect(p, g.sourceX, g.sourceRow, g.width, g.height, g.destX, g.destY);
 }
 
-CreateDIBSectRegion::CreateDIBSectRegion(int32_t transparency_) : ScreenRegion(transparency_) {
+CreateDIBSectRegion::CreateDIBSectRegion(int32_t transparency_, const ScreenCaps& screen)
+    : ScreenRegion(transparency_, screen) {
     // Palettised pixels cannot blend.
     if (screenDepth <= 8) transparency = 0;
 }
@@ -104,7 +104,10 @@ int CreateDIBSectRegion::Create(RegionWindow* window_, const Rect& clientRect) {
     return 1;
 }
 
-SetDIBitsRegion::SetDIBitsRegion(int32_t transparency_) : ScreenRegion(transparency_) {}
+SetDIBitsRegion::SetDIBitsRegion(int32_t transparency_, const ScreenCaps& screen, bool useDeep)
+    : ScreenRegion(transparency_, screen) {
+    if (!useDeep) force8Bit = 1;
+}
 
 SetDIBitsRegion::~SetDIBitsRegion() = default;
 
@@ -113,7 +116,6 @@ int SetDIBitsRegion::Create(RegionWindow* window_, const Rect& clientRect) {
         SetPendingMessage(IDS_NO_DIBTODEV);
         return 0;
     }
-    if (GetProfileInt("General", "Win31UseDeep", 0) != 1) force8Bit = 1;
     if (!PlumeRegion::Create(window_, clientRect)) return 0;
     BindWindow();
     const int32_t depth = (screenDepth > 8 && !force8Bit) ? 32 : 8;

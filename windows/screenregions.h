@@ -40,7 +40,7 @@ class ScreenRegion : public PlumeRegion {
 
 class CreateDIBSectRegion : public ScreenRegion {
   public:
-    explicit CreateDIBSectRegion(int32_t transparency);
+    CreateDIBSectRegion(int32_t transparency, const ScreenCaps& screen);
     ~CreateDIBSectRegion() override;
     int Create(RegionWindow* window, const Rect& clientRect) override;
 
@@ -50,7 +50,8 @@ class CreateDIBSectRegion : public ScreenRegion {
 
 class SetDIBitsRegion : public ScreenRegion {
   public:
-    explicit SetDIBitsRegion(int32_t transparency);
+    // useDeep: "General" "Win31UseDeep" is 1 (else the surface is 8-bit).
+    SetDIBitsRegion(int32_t transparency, const ScreenCaps& screen, bool useDeep);
     ~SetDIBitsRegion() override;
     int Create(RegionWindow* window, const Rect& clientRect) override;
 };

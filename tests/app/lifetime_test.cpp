@@ -2,10 +2,9 @@
 // references back before the images go (the sanitizer build catches the
 // other order as a use after free).
 #include "app/lifetime.h"
-#include "app/redrawlist.h"
-#include "config/cubeconfigdialog.h"
+#include "app/modes.h"
+#include "base/redrawlist.h"
 #include "images/faceimage.h"
-#include "scene/cubeanimation.h"
 #include "settings/profile.h"
 #include "surface/renderglobals.h"
 
@@ -31,26 +30,26 @@ TEST(ReleaseProgram, WithFaceImagesOpenAndShared) {
     SetProfilePath(profile);
 
     ASSERT_EQ(InitRenderGlobals(), 1);
-    CubeAnimation* animation = new CubeAnimation;
-    ASSERT_EQ(animation->BuildScene(nullptr), 1);
-    ASSERT_NE(animation->settings, nullptr);
-    FaceImage* shared = animation->settings->settings.faceImage[0];
+    RunningMode* mode = new RunningMode;
+    mode->profile.Load();
+    ASSERT_EQ(mode->animation.BuildScene(), 1);
+    FaceImage* shared = mode->profile.settings.faceImage[0];
     ASSERT_NE(shared, nullptr) << "the test picture did not open: " << picture;
-    EXPECT_EQ(animation->settings->settings.faceImage[3], shared);
+    EXPECT_EQ(mode->profile.settings.faceImage[3], shared);
     // Someone else holds the picture too (the benchmark, a preview).
     FaceImage* extra = FindImage(picture);
     ASSERT_EQ(extra, shared);
     Window window;
     AddRedrawWindow(&window, 15);
 
-    ReleaseProgram(animation);
-    EXPECT_EQ(animation, nullptr);
+    ReleaseProgram(mode);
+    EXPECT_EQ(mode, nullptr);
     EXPECT_EQ(ImageList, nullptr);
     EXPECT_EQ(RedrawList, nullptr);
     EXPECT_EQ(BrightnessTable, nullptr);
 
     // A start-up that failed early leaves less behind; the end copes.
-    ReleaseProgram(animation);
+    ReleaseProgram(mode);
 
     SetProfilePath({});
     unlink(profile.c_str());

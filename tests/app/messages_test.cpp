@@ -1,5 +1,5 @@
 // ShowMessage's rules: a pending cause wins once, then the caller's text.
-#include "app/messages.h"
+#include "base/messages.h"
 #include "resources/strings.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The redraw list, the clock's wrap, and the idle pass's count rule.
 #include "app/idlepass.h"
-#include "app/messages.h"
-#include "app/redrawlist.h"
+#include "base/messages.h"
+#include "base/redrawlist.h"
 #include "scene/ccanimation.h"
 #include "scene/frameclock.h"
 
@@ -123,13 +123,10 @@ namespace {
 
 struct FakeAnimation : CCAnimation {
     std::vector<uint32_t> ticks;
-    PlatformWindow* Configure(PlatformWindow*) override { return nullptr; }
-    PlatformWindow* Preview(uint64_t) override { return nullptr; }
     CCAnimationView* CreateView(const Rect&) override { return nullptr; }
-    int BuildScene(PlatformWindow*) override { return 0; }
+    int BuildScene() override { return 0; }
     void Tick(uint32_t now) override { ticks.push_back(now); }
     void Render(PlumeRegion*, CCAnimationView*) override {}
-    int GetTransparency() override { return 0; }
     void ForgetRegion() override {}
 };
 

@@ -108,7 +108,9 @@ class QtDialogTest : public ::testing::Test {
 
 TEST_F(QtDialogTest, ConfigurationDialogHasEveryControlOfItsTemplate) {
     SetProfilePath("/nonexistent/pavocube.INI"); // defaults only
-    CubeConfigDialog logic(nullptr, nullptr);
+    CubeProfile profile;
+    profile.Load();
+    CubeConfigDialog logic(profile, nullptr, nullptr);
     ConfigDialog dialog(&logic, nullptr);
     ExpectBuiltFrom(dialog, kConfigDialogTemplate);
 

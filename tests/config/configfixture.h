@@ -1,14 +1,15 @@
 // A configuration dialog driven without a display: a real CubeAnimation (so
 // the scene it rebuilds can be counted), a fake view that behaves like the
-// Qt dialog's controls, a host whose windows are tokens, a private profile.
+// Qt dialog's controls and opens windows that are tokens, a private profile.
 #pragma once
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "config/cubeconfigdialog.h"
 #include "config/dialogtemplate.h"
 #include "images/faceimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/imagecube.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 #include "settings/screencaps.h"
 
@@ -35,9 +36,10 @@ inline void CaptureBox(const std::string&, const std::string& text) {
 // Counts the scene rebuilds the dialog asks for.
 class CountingAnimation : public CubeAnimation {
   public:
-    int BuildScene(PlatformWindow* parent) override {
+    using CubeAnimation::CubeAnimation;
+    int BuildScene() override {
         ++builds;
-        return CubeAnimation::BuildScene(parent);
+        return CubeAnimation::BuildScene();
     }
     int builds = 0;
 };
@@ -47,19 +49,9 @@ inline PlatformWindow* Token(uintptr_t n) {
     return reinterpret_cast<PlatformWindow*>(n);
 }
 
-class FakeHost : public AnimationHost {
-  public:
-    PlatformWindow* CreateSaverWindow(CCAnimation*, int, int mouseTolerance) override {
-        tolerances.push_back(mouseTolerance);
-        return Token(0x5a);
-    }
-    PlatformWindow* CreatePreviewWindow(CCAnimation*, int, uint64_t) override { return nullptr; }
-    PlatformWindow* CreateConfigDialog(CubeConfigDialog*, PlatformWindow*) override { return nullptr; }
-    PlatformWindow* CreateBenchmarkWindow(CubeAnimation*, CubeConfigDialog*) override {
-        ++benchmarks;
-        return benchmarkSucceeds ? Token(0xbe) : nullptr;
-    }
-    std::vector<int> tolerances;
+// The windows the view was asked to open.
+struct FakeHost {
+    std::vector<int> tolerances; // test runs
     int benchmarks = 0;
     bool benchmarkSucceeds = true;
 };
@@ -68,7 +60,7 @@ class FakeHost : public AnimationHost {
 // once, whoever set it.
 class FakeView : public ConfigView {
   public:
-    explicit FakeView(CubeConfigDialog* d) : dialog(d) {}
+    FakeView(CubeConfigDialog* d, FakeHost* h) : dialog(d), host(h) {}
 
     std::string GetText(int32_t id) override { return texts[id]; }
     void SetText(int32_t id, const std::string& t) override {
@@ -94,7 +86,14 @@ class FakeView : public ConfigView {
     }
     void ShowHelpContents() override { ++helps; }
     void RunAboutBox() override { ++abouts; }
-    void AdoptTestRun(PlatformWindow* w) override { adopted = w; }
+    void StartTestRun(int32_t mouseTolerance) override {
+        host->tolerances.push_back(mouseTolerance);
+        adopted = Token(0x5a);
+    }
+    bool StartBenchmark() override {
+        ++host->benchmarks;
+        return host->benchmarkSucceeds;
+    }
     void DestroyDialog() override { ++destroyed; }
     bool VideoFacesAvailable() override { return video; }
     int32_t ScreenDepth() override { return depth; }
@@ -109,6 +108,7 @@ class FakeView : public ConfigView {
     }
 
     CubeConfigDialog* dialog;
+    FakeHost* host;
     std::map<int32_t, std::string> texts;
     std::map<int32_t, bool> checks, hidden, disabled;
     std::string title;
@@ -146,13 +146,13 @@ class ConfigDialogTest : public ::testing::Test {
         SetProfilePath(profile);
         Boxes().clear();
         SetMessageBoxPresenter(CaptureBox);
-        SetAnimationHost(&host);
     }
     void TearDown() override {
         view.reset();
+        ownedDialog.reset();
         animation.reset();
+        settings.reset();
         DeleteAllImages();
-        SetAnimationHost(nullptr);
         SetScreenCapsProvider(nullptr);
         SetMessageBoxPresenter(nullptr);
         DiscardPendingMessage();
@@ -165,12 +165,15 @@ class ConfigDialogTest : public ::testing::Test {
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // The dialog as Configure makes it, initialised with the fake view.
+    // The dialog as the configure mode makes it, initialised with the fake view.
     CubeConfigDialog& Open() {
-        animation = std::make_unique<CountingAnimation>();
-        animation->BuildScene(nullptr);
-        dialog = animation->settings;
-        view = std::make_unique<FakeView>(dialog);
+        settings = std::make_unique<CubeProfile>();
+        settings->Load();
+        animation = std::make_unique<CountingAnimation>(settings.get());
+        animation->BuildScene();
+        ownedDialog = std::make_unique<CubeConfigDialog>(*settings, animation.get(), nullptr);
+        dialog = ownedDialog.get();
+        view = std::make_unique<FakeView>(dialog, &host);
         dialog->AttachView(view.get());
         EXPECT_TRUE(dialog->OnInitDialog());
         return *dialog;
@@ -186,7 +189,9 @@ class ConfigDialogTest : public ::testing::Test {
     std::filesystem::path dir;
     std::string profile;
     FakeHost host;
+    std::unique_ptr<CubeProfile> settings;
     std::unique_ptr<CountingAnimation> animation;
+    std::unique_ptr<CubeConfigDialog> ownedDialog;
     CubeConfigDialog* dialog = nullptr;
     std::unique_ptr<FakeView> view;
 };

@@ -2,7 +2,7 @@
 // what it refuses (and that only run-length files leave a message).
 #include "images/dib.h"
 
-#include "app/messages.h"
+#include "base/messages.h"
 #include "resources/strings.h"
 
 #include <gtest/gtest.h>

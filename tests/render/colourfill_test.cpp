@@ -10,6 +10,14 @@
 #include <random>
 #include <set>
 
+// The named builders give the packed words the fills and the stored frames
+// have always used.
+static_assert(PlumeTransparencyWord(kPlumeBlendType, 64) == 0x4004);
+static_assert(PlumeTransparencyType(0x4004) == 4 && PlumeTransparencyAmount(0x4004) == 64);
+static_assert(PlumeBitmapFillFlags(3, 0x4004) == 0x400403);
+static_assert(PlumeFillSampling(0x400403) == 3 && PlumeFillTransparency(0x400403) == 0x4004);
+static_assert(PlumeBitmapFillFlags(0x1FF, 0x14004) == 0x4004FF); // each field keeps to its width
+
 namespace {
 
 using namespace rendertest;

@@ -1,12 +1,12 @@
 // Building the scene from the settings, the clock, the objects' fixed
 // geometry, letterboxing and shading. Nothing here draws.
-#include "config/cubeconfigdialog.h"
 #include "scene/box3d.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/imagecube.h"
 #include "scene/scenerandom.h"
 #include "scene/solid.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +55,10 @@ class ProfileFixture : public ::testing::Test {
 using AnimationTest = ProfileFixture;
 
 TEST_F(AnimationTest, FirstBoxOfAFreshProgram) {
-    CubeAnimation a;
-    ASSERT_EQ(a.BuildScene(nullptr), 1); // no profile: defaults
+    CubeProfile p;
+    p.Load();
+    CubeAnimation a(&p);
+    ASSERT_EQ(a.BuildScene(), 1); // no profile: defaults
     // Boxes are made first, each pushed in front: the first box is the tail.
     auto* box = dynamic_cast<Box3d*>(a.objects.tail);
     ASSERT_NE(box, nullptr);
@@ -86,26 +88,23 @@ TEST_F(AnimationTest, CountsFromTheProfile) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.profile);
         Write(c.profile);
-        CubeAnimation a;
-        EXPECT_EQ(a.BuildScene(nullptr), c.built);
+        CubeProfile p;
+        p.Load();
+        CubeAnimation a(&p);
+        EXPECT_EQ(a.BuildScene(), c.built);
         EXPECT_EQ(CountOf(a, true), c.cubes);
         EXPECT_EQ(CountOf(a, false), c.boxes);
-        if (!c.built) {
-            // With nothing to show no mode opens a window (and there is no host here).
-            EXPECT_EQ(a.RunSaver(64), nullptr);
-            EXPECT_EQ(a.Preview(0), nullptr);
-            EXPECT_EQ(a.Configure(nullptr), nullptr);
-        }
     }
 }
 
 TEST_F(AnimationTest, BenchmarkSceneIsTwoLogoCubes) {
     Write("[Cube]\nNumber=5\nImage1=/nonexistent.bmp\n[Box]\nNumber=9\n");
-    CubeAnimation a;
-    ASSERT_EQ(a.BuildScene(nullptr), 1);
+    CubeProfile p;
+    p.Load();
+    CubeAnimation a(&p);
+    ASSERT_EQ(a.BuildScene(), 1);
     a.sceneTime = 5.0;
-    a.settings->benchmarkRunning = 1;
-    EXPECT_EQ(a.RunBenchmark(), 0); // no host to open its window, but the scene is built
+    EXPECT_EQ(a.StartBenchmarkScene(), 1);
     EXPECT_EQ(a.sceneTime, 0.0);
     std::vector<double> phases;
     for (ThreeDObject* o : Objects(a)) {
@@ -118,10 +117,10 @@ TEST_F(AnimationTest, BenchmarkSceneIsTwoLogoCubes) {
             EXPECT_EQ(f.image, nullptr);
     }
     EXPECT_EQ(phases, (std::vector<double>{3.0, 0.0})); // the later one pushed in front
-    a.settings->benchmarkRunning = 0;
-    ASSERT_EQ(a.BuildScene(nullptr), 1);
+    a.SelectBenchmarkScene(false);
+    ASSERT_EQ(a.BuildScene(), 1);
     EXPECT_EQ(CountOf(a, true), 5);
-    EXPECT_EQ(a.settings->settings.failedImages, 1);
+    EXPECT_EQ(p.settings.failedImages, 1);
 }
 
 TEST(Animation, TickAcceptsOneStepPer15Ms) {

@@ -7,6 +7,7 @@
 #include "scene/frameclock.h"
 #include "scene/scenerandom.h"
 #include "scene/view.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
@@ -51,9 +52,11 @@ class FpsPanel : public ::testing::Test {
     // Frames 0..count-1 of the default scene, 15 ms apart (or step).
     std::unique_ptr<MemoryRegion> Run(FpsMeter* meter, int count, uint32_t step = 15) {
         SceneRandomState = 1;
-        CubeAnimation a;
+        CubeProfile profile;
+        profile.Load();
+        CubeAnimation a(&profile);
         a.fpsMeter = meter;
-        EXPECT_EQ(a.BuildScene(nullptr), 1);
+        EXPECT_EQ(a.BuildScene(), 1);
         std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
         auto s = std::make_unique<MemoryRegion>(0, 32);
         EXPECT_EQ(s->Create(nullptr, {0, 0, W, H}), 1);
@@ -123,9 +126,11 @@ TEST_F(FpsPanel, ANewRateLeavesNothingOfTheOld) {
     FpsMeter changed;
     {
         SceneRandomState = 1;
-        CubeAnimation a;
+        CubeProfile profile;
+        profile.Load();
+        CubeAnimation a(&profile);
         a.fpsMeter = &changed;
-        ASSERT_EQ(a.BuildScene(nullptr), 1);
+        ASSERT_EQ(a.BuildScene(), 1);
         std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
         MemoryRegion s(0, 32);
         ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);

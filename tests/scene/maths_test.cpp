@@ -1,6 +1,6 @@
 // Vector and matrix conventions, the random sequence, the camera.
+#include "base/rect.h"
 #include "scene/matrix.h"
-#include "scene/rect.h"
 #include "scene/scenerandom.h"
 #include "scene/solid.h"
 #include "scene/view.h"

@@ -105,7 +105,7 @@ TEST_F(SceneFrames, OnlyPresentedAreasChange) {
             SCOPED_TRACE(testing::Message() << "depth " << depth << " transparency " << transparency);
             SceneRandomState = 1;
             CubeAnimation a;
-            ASSERT_EQ(a.BuildScene(nullptr), 1);
+            ASSERT_EQ(a.BuildScene(), 1);
             std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
             MemoryRegion s(transparency, depth);
             ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
@@ -155,7 +155,7 @@ TEST_F(SceneFrames, OnlyPresentedAreasChangeOnOddSurfaces) {
 
 TEST_F(SceneFrames, NewSurfaceAndForgetRegionRepaintEverything) {
     CubeAnimation a;
-    ASSERT_EQ(a.BuildScene(nullptr), 1);
+    ASSERT_EQ(a.BuildScene(), 1);
     std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, W, H}));
     MemoryRegion s(0, 32);
     ASSERT_EQ(s.Create(nullptr, {0, 0, W, H}), 1);
@@ -169,7 +169,7 @@ TEST_F(SceneFrames, NewSurfaceAndForgetRegionRepaintEverything) {
     ASSERT_EQ(other.Create(nullptr, {0, 0, W, H}), 1);
     Frame(a, other, view.get());
     EXPECT_EQ(other.presentedPixels, uint64_t{W} * H);
-    a.BuildScene(nullptr); // a rebuild repaints as well
+    a.BuildScene(); // a rebuild repaints as well
     Frame(a, other, view.get());
     EXPECT_EQ(other.presentedPixels, uint64_t{W} * H);
 }
@@ -200,7 +200,7 @@ TEST_F(SceneFrames, SurfacesDrawnInTurnEachRepaintOnlyTheirChanges) {
     };
     auto build = [](CubeAnimation& a) {
         SceneRandomState = 1;
-        return a.BuildScene(nullptr);
+        return a.BuildScene();
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

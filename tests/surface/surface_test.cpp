@@ -1,7 +1,7 @@
 // The drawing side of the render surfaces: the shared tables, the surface
 // DIB, the geometry of presenting, and what the fills hand the renderer.
+#include "base/rect.h"
 #include "render/context.h"
-#include "scene/rect.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
@@ -60,6 +60,24 @@ TEST_F(Surface, SharedPaletteFollowsTheRenderersDefault) {
         EXPECT_EQ(SharedPalette.palPalEntry[i].peRed, def->palPalEntry[i].peRed);
         EXPECT_EQ(SharedPalette.palPalEntry[i].peBlue, def->palPalEntry[i].peBlue);
         EXPECT_EQ(SharedPalette.palPalEntry[i].peFlags, PC_NOCOLLAPSE);
+    }
+}
+
+// The surface's block and the renderer's row addressing follow one rule at
+// every depth the renderer draws, odd widths included: the last row the
+// renderer writes lies inside the block.
+TEST(SurfaceDib, RowsAsTheRendererAddressesThem) {
+    for (int depth : {1, 4, 8, 16, 32}) {
+        for (int width : {1, 5, 9, 31, 33}) {
+            SCOPED_TRACE(testing::Message() << depth << " bit, width " << width);
+            BITMAPINFOHEADER* h = NewSurfaceDib(depth, width, 3);
+            ASSERT_NE(h, nullptr);
+            ASSERT_EQ(PlumeSelectTarget(h, DibBits(h), 0), 0);
+            EXPECT_EQ(uint32_t(Plume.stride), SurfaceStride(depth, width));
+            EXPECT_EQ(h->biSizeImage, 3u * uint32_t(Plume.stride));
+            EXPECT_EQ(SurfaceStride(depth, width), DibStride(width, depth));
+            FreeSurfaceDib(h);
+        }
     }
 }
 

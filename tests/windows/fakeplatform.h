@@ -84,20 +84,17 @@ class FakeBackend : public WindowBackend {
 
 class CountingAnimation : public CCAnimation {
   public:
-    PlatformWindow* Configure(PlatformWindow*) override { return nullptr; }
-    PlatformWindow* Preview(uint64_t) override { return nullptr; }
     CCAnimationView* CreateView(const Rect& r) override {
         ++views;
         lastViewRect = r;
         return failViews ? nullptr : new CCAnimationView(r);
     }
-    int BuildScene(PlatformWindow*) override { return 1; }
+    int BuildScene() override { return 1; }
     void Tick(uint32_t) override {}
     void Render(PlumeRegion* surface, CCAnimationView*) override {
         ++renders;
         surface->Present(nullptr);
     }
-    int GetTransparency() override { return 0; }
     void ForgetRegion() override { ++forgets; }
 
     int views = 0, renders = 0, forgets = 0;

@@ -3,16 +3,16 @@
 // for Wayland): rows reach the window right side up, a dirty rectangle
 // changes only its own pixels, and with the real scene only the first frame
 // is copied whole.
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "platform/qtbackend.h"
 #include "platform/x11.h"
 #include "scene/cubeanimation.h"
+#include "settings/cubeprofile.h"
 #include "settings/profile.h"
 #include "surface/renderglobals.h"
 #include "windows/ccanimationwnd.h"
-#include "windows/desktophost.h"
 #include "windows/screenregions.h"
 
 #include <QElapsedTimer>
@@ -164,7 +164,7 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
         if (!k.shared) {
             // Replace the preferred kind by the fallback for this window.
             delete w.region;
-            auto* s = new SetDIBitsRegion(0);
+            auto* s = new SetDIBitsRegion(0, GetScreenCaps(), k.deep);
             Rect client{0, 0, W, H};
             ASSERT_TRUE(s->Create(&w, client));
             w.region = s;
@@ -222,8 +222,11 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
 
 TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
     UseDeep(false);
-    CubeAnimation animation;
-    PlatformWindow* opened = animation.Preview(0);
+    CubeProfile profile;
+    profile.Load();
+    CubeAnimation animation(&profile);
+    ASSERT_EQ(animation.BuildScene(), 1);
+    PlatformWindow* opened = CCAnimationWnd::OpenPreview(&animation, profile.settings.transparency, 0);
     ASSERT_NE(opened, nullptr);
     auto* w = static_cast<CCAnimationWnd*>(opened);
     WaitExposed(w);
@@ -252,7 +255,7 @@ TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     QGuiApplication app(argc, argv);
-    InstallDesktopWindows();
+    InstallQtWindowBackend();
     SetDefaultDib(LoadDibResource(IDB_LOGO));
     if (!InitRenderGlobals()) return 1;
     const int result = RUN_ALL_TESTS();

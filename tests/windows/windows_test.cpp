@@ -3,14 +3,13 @@
 // on-screen surfaces count as presented.
 #include "fakeplatform.h"
 
-#include "app/messages.h"
-#include "app/redrawlist.h"
-#include "app/registeredmessages.h"
+#include "base/messages.h"
+#include "base/redrawlist.h"
+#include "base/registeredmessages.h"
 #include "resources/strings.h"
 #include "settings/profile.h"
 #include "settings/screencaps.h"
 #include "windows/ccanimationwnd.h"
-#include "windows/desktophost.h"
 #include "windows/gssaverwnd.h"
 #include "windows/screenregions.h"
 
@@ -278,11 +277,11 @@ TEST_F(WindowsTest, ClickSendsOneMessageOnlyForPressAndReleaseInside) {
 TEST_F(WindowsTest, FailedCreationLeavesNothingBehind) {
     // No view: creation fails; the auto-deleting object is gone and not listed.
     animation.failViews = true;
-    EXPECT_EQ(DesktopAnimationHost().CreatePreviewWindow(&animation, 0, 0), nullptr);
+    EXPECT_EQ(CCAnimationWnd::OpenPreview(&animation, 0, 0), nullptr);
     EXPECT_EQ(RedrawList, nullptr);
     animation.failViews = false;
     // A handle naming no window: creation fails without a window.
-    EXPECT_EQ(DesktopAnimationHost().CreatePreviewWindow(&animation, 0, 0xDEAD), nullptr);
+    EXPECT_EQ(CCAnimationWnd::OpenPreview(&animation, 0, 0xDEAD), nullptr);
     EXPECT_EQ(RedrawList, nullptr);
     // No animation at all.
     auto* w = new CCAnimationWnd(nullptr, 0, 1);
@@ -291,7 +290,7 @@ TEST_F(WindowsTest, FailedCreationLeavesNothingBehind) {
 
 TEST_F(WindowsTest, PreviewInForeignParentFollowsItsSize) {
     backend.foreignWindows.insert(0x5000);
-    PlatformWindow* opened = DesktopAnimationHost().CreatePreviewWindow(&animation, 0, 0x5000);
+    PlatformWindow* opened = CCAnimationWnd::OpenPreview(&animation, 0, 0x5000);
     ASSERT_NE(opened, nullptr);
     auto* w = static_cast<CCAnimationWnd*>(opened);
     auto* native = static_cast<FakeNative*>(w->Native());

@@ -1,4 +1,4 @@
-#include "app/registeredmessages.h"
+#include "base/registeredmessages.h"
 
 uint32_t clickMessage = 0;
 uint32_t setTransMessage = 0;

@@ -1,5 +1,5 @@
 // The message box rules: a pending cause replaces the caller's text.
-#include "app/messages.h"
+#include "base/messages.h"
 
 #include "resources/strings.h"
 

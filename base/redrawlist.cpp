@@ -1,5 +1,5 @@
 // The redraw list: a doubly linked list of heap entries, newest first.
-#include "app/redrawlist.h"
+#include "base/redrawlist.h"
 
 RedrawEntry* RedrawList = nullptr;
 

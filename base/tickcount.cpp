@@ -1,4 +1,4 @@
-#include "app/tickcount.h"
+#include "base/tickcount.h"
 
 #include <time.h>
 

@@ -1,0 +1,41 @@
+// The modes' windows: the dialog, the full-screen saver and the preview.
+#include "app/modes.h"
+
+#include "config/configdialog.h"
+#include "platform/application.h"
+#include "platform/platformwindow.h"
+#include "windows/ccanimationwnd.h"
+#include "windows/gssaverwnd.h"
+
+#include <new>
+
+namespace {
+
+constexpr int32_t kSaverMouseTolerance = 3; // pixels of mouse travel the saver allows
+
+} // namespace
+
+PlatformWindow* OpenModeWindow(ModeAction action, const CommandLine& commandLine, RunningMode& mode) {
+    // The dialog is owned by the window in front now, not by the number after
+    // "c"; a foreign window stays a foreign owner.
+    PlatformWindow* owner = action == ModeAction::ConfigureForeground
+                                ? PlatformWindow::FromHandle(GetForegroundWindow())
+                                : nullptr;
+    mode.profile.Load();
+    if (!mode.animation.BuildScene()) return nullptr;
+    const int32_t transparency = mode.profile.settings.transparency;
+    switch (action) {
+    case ModeAction::ConfigureNoOwner:
+    case ModeAction::ConfigureForeground:
+        mode.dialog.reset(new (std::nothrow) CubeConfigDialog(mode.profile, &mode.animation, owner));
+        return ConfigDialog::OpenModeless(mode.dialog.get(), owner);
+    case ModeAction::RunSaver:
+        return GSSaverWnd::Open(&mode.animation, transparency, kSaverMouseTolerance);
+    case ModeAction::Preview:
+        return CCAnimationWnd::OpenPreview(&mode.animation, transparency,
+                                           commandLine.rootWindow ? PlatformApplication::RootWindowHandle()
+                                                                  : commandLine.handle);
+    default:
+        return nullptr;
+    }
+}
