@@ -30,7 +30,10 @@ int main(int argc, char** argv) {
         {"busiest", "[Cube]\nNumber=3\nSize=2.0\n[Box]\nNumber=18\n"},
     };
     const int sizes[][2] = {{640, 480}, {1920, 1080}, {3840, 2160}};
-    const std::string ini = (std::filesystem::temp_directory_path() / "pavo_scene_bench.ini").string();
+    // A folder of its own: a profile in a folder others may write to (/tmp) is not read.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "pavo_scene_bench";
+    std::filesystem::create_directories(folder);
+    const std::string ini = (folder / "pavocube.INI").string();
 
     RenderOptions options;
     options.frames = frames;
@@ -71,6 +74,6 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::filesystem::remove(ini);
+    std::filesystem::remove_all(folder);
     return 0;
 }

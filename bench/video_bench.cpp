@@ -61,9 +61,11 @@ struct Clip {
         if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
     }
 
-    // Shows frame n as the idle pass and a face would: the clock, then a draw.
+    // Frame n as a face gets it: the clock asks for it, the image's thread
+    // decodes it (waited for here: that is the cost measured), then a draw.
     const BITMAPINFOHEADER* Show(int n) {
         image->SetTime(VideoStartTime() + uint32_t(n) * kFrameMs + kFrameMs / 2);
+        WaitForVideoFrames();
         return image->GetDib();
     }
 };

@@ -7,6 +7,7 @@
 #include "images/dib.h"
 
 #include "base/messages.h"
+#include "images/picturedecoder.h"
 #include "resources/strings.h"
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -120,6 +124,169 @@ BITMAPINFOHEADER* ConvertMaskedToRgb32(BITMAPINFOHEADER* dib) {
     FreeDib(dib);
     return out;
 }
+
+// Reading a very large picture shrunk, as the picture reader shrinks large
+// photos: its long side becomes MaxPictureSide, each output pixel the
+// average of the stored pixels over it (a box filter), computed a stored row
+// at a time so that the full-size picture is never held.
+class ShrinkingReader {
+  public:
+    // The output size for a picture this big, or {0, 0} when it is small
+    // enough to keep.
+    static std::pair<int32_t, int32_t> OutputSize(int64_t width, int64_t rows) {
+        if (std::max(width, rows) <= MaxPictureSide) return {0, 0};
+        if (width >= rows)
+            return {MaxPictureSide, int32_t(std::max<int64_t>(1, rows * MaxPictureSide / width))};
+        return {int32_t(std::max<int64_t>(1, width * MaxPictureSide / rows)), MaxPictureSide};
+    }
+
+    // Reads the pixels that follow dib's header in file into a new 32-bit
+    // DIB of the output size; frees dib. Null when the file ends early, the
+    // bit count is not one of 1, 2, 4, 8, 16, 24, 32, or no memory is left.
+    static BITMAPINFOHEADER* Read(std::FILE* file, BITMAPINFOHEADER* dib, int32_t outWidth,
+                                  int32_t outHeight) {
+        ShrinkingReader reader(dib, outWidth, outHeight);
+        BITMAPINFOHEADER* out = reader.Run(file);
+        FreeDib(dib);
+        return out;
+    }
+
+  private:
+    // Stored pixels decoded per step: a row is read in pieces of this many.
+    static constexpr int64_t PiecePixels = 4096;
+
+    ShrinkingReader(const BITMAPINFOHEADER* dib, int32_t outWidth, int32_t outHeight)
+        : in(dib), bits(dib->biBitCount), width(dib->biWidth),
+          rows(dib->biHeight < 0 ? -int64_t(dib->biHeight) : dib->biHeight), topDown(dib->biHeight < 0),
+          masked(dib->biCompression == BI_BITFIELDS), outWidth(outWidth), outHeight(outHeight),
+          red(ChannelMask(dib, 0)), green(ChannelMask(dib, 1)), blue(ChannelMask(dib, 2)) {}
+
+    static uint32_t ChannelMask(const BITMAPINFOHEADER* dib, int i) {
+        if (dib->biCompression == BI_BITFIELDS) return Masks(const_cast<BITMAPINFOHEADER*>(dib))[i];
+        if (dib->biBitCount == 16) return uint32_t(0x7C00) >> (5 * i);
+        return uint32_t(0xFF0000) >> (8 * i);
+    }
+
+    BITMAPINFOHEADER* Run(std::FILE* file) {
+        if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return nullptr;
+        BITMAPINFOHEADER* out = NewRgb32Dib(outWidth, outHeight);
+        if (!out) return nullptr;
+        sums.assign(size_t(outWidth) * 3, 0);
+        columnCount.assign(size_t(outWidth), 0);
+        for (int64_t x = 0, ox = 0, step = 0; x < width; ++x) {
+            ++columnCount[size_t(ox)];
+            if ((step += outWidth) >= width) step -= width, ++ox; // ox = x * outWidth / width
+        }
+        const uint32_t stride = DibStride(width, bits);
+        const int64_t pieceBytes = PiecePixels * bits / 8;
+        piece.resize(size_t(pieceBytes));
+        colours.resize(size_t(PiecePixels) * 3);
+        const uint8_t* table = reinterpret_cast<const uint8_t*>(in) + sizeof(BITMAPINFOHEADER);
+        const uint32_t tableSize = in->biCompression == BI_BITFIELDS ? 0 : DibColourCount(in);
+
+        int64_t current = -1, rowsIn = 0;
+        for (int64_t r = 0; r < rows; ++r) {
+            const int64_t bottomUp = topDown ? rows - 1 - r : r;
+            const int64_t o = bottomUp * outHeight / rows;
+            if (o != current) {
+                if (current >= 0) Flush(out, current, rowsIn);
+                current = o;
+                rowsIn = 0;
+            }
+            ++rowsIn;
+            int64_t done = 0;
+            for (int64_t x = 0; x < width; x += PiecePixels) {
+                const int64_t n = std::min(PiecePixels, width - x);
+                const size_t bytes = size_t((n * bits + 7) / 8);
+                if (!ReadExact(file, piece.data(), bytes)) {
+                    FreeDib(out);
+                    return nullptr;
+                }
+                done += int64_t(bytes);
+                Decode(n, table, tableSize);
+                Accumulate(x, n);
+            }
+            if (stride > done && std::fseek(file, long(stride - done), SEEK_CUR) != 0) {
+                FreeDib(out);
+                return nullptr;
+            }
+        }
+        if (current >= 0) Flush(out, current, rowsIn);
+        out->biXPelsPerMeter = in->biXPelsPerMeter;
+        out->biYPelsPerMeter = in->biYPelsPerMeter;
+        return out;
+    }
+
+    // The piece's n pixels as blue, green, red bytes.
+    void Decode(int64_t n, const uint8_t* table, uint32_t tableSize) {
+        uint8_t* to = colours.data();
+        const uint8_t* from = piece.data();
+        if (bits <= 8) {
+            const uint32_t mask = (1u << bits) - 1;
+            for (int64_t i = 0; i < n; ++i, to += 3) {
+                const int64_t bit = i * bits;
+                const uint32_t index = (from[bit >> 3] >> (8 - bits - (bit & 7))) & mask;
+                const uint8_t* entry = index < tableSize ? table + 4 * index : nullptr;
+                to[0] = entry ? entry[0] : 0;
+                to[1] = entry ? entry[1] : 0;
+                to[2] = entry ? entry[2] : 0;
+            }
+        } else if (bits == 24) {
+            std::memcpy(to, from, size_t(n) * 3);
+        } else if (bits == 32 && !masked) {
+            for (int64_t i = 0; i < n; ++i, to += 3, from += 4)
+                to[0] = from[0], to[1] = from[1], to[2] = from[2];
+        } else {
+            for (int64_t i = 0; i < n; ++i, to += 3) {
+                const uint32_t pixel = bits == 16 ? LoadU16(from + 2 * i) : LoadU32(from + 4 * i);
+                to[0] = blue(pixel);
+                to[1] = green(pixel);
+                to[2] = red(pixel);
+            }
+        }
+    }
+
+    void Accumulate(int64_t x0, int64_t n) {
+        int64_t ox = x0 * outWidth / width, step = x0 * outWidth % width;
+        const uint8_t* c = colours.data();
+        // Sums of the run of pixels over one output column, added to the
+        // row's sums when the run ends.
+        uint32_t b = 0, g = 0, r = 0;
+        for (int64_t i = 0; i < n; ++i, c += 3) {
+            b += c[0], g += c[1], r += c[2];
+            if ((step += outWidth) >= width || i + 1 == n) {
+                uint64_t* sum = &sums[size_t(ox) * 3];
+                sum[0] += b, sum[1] += g, sum[2] += r;
+                b = g = r = 0;
+                if (step >= width) step -= width, ++ox;
+            }
+        }
+    }
+
+    void Flush(BITMAPINFOHEADER* out, int64_t row, int64_t rowsIn) {
+        uint8_t* to = DibBits(out) + size_t(row) * DibStride(outWidth, 32);
+        for (int32_t ox = 0; ox < outWidth; ++ox, to += 4) {
+            const uint64_t count = columnCount[size_t(ox)] * uint64_t(rowsIn);
+            uint64_t* sum = &sums[size_t(ox) * 3];
+            for (int k = 0; k < 3; ++k) {
+                to[k] = uint8_t((sum[k] + count / 2) / count);
+                sum[k] = 0;
+            }
+        }
+    }
+
+    const BITMAPINFOHEADER* in;
+    const int bits;
+    const int64_t width, rows;
+    const bool topDown, masked;
+    const int32_t outWidth, outHeight;
+    const Channel red, green, blue;
+    std::vector<uint64_t> sums;        // blue, green, red per output column of the row being gathered
+    std::vector<uint64_t> columnCount; // stored columns over each output column
+    std::vector<uint8_t> piece;        // stored bytes of part of a row
+    std::vector<uint8_t> colours;      // the piece's pixels as blue, green, red
+};
 
 void FlipRows(uint8_t* bits, uint32_t stride, int32_t rows) {
     if (stride == 0) return;
@@ -231,9 +398,16 @@ BITMAPINFOHEADER* ReadDibHeader(std::FILE* file) {
     // samplers would draw the masks as a colour table (or ignore them).
     const bool masked = header.biCompression == BI_BITFIELDS;
     if (masked && header.biBitCount != 16 && header.biBitCount != 32) return nullptr;
-    const uint32_t colours = masked ? 0 : header.biClrUsed;
-    const uint64_t tableBytes = masked ? 12 : uint64_t(colours) * (oldStyle ? 3 : 4);
+    const uint32_t stored = masked ? 0 : header.biClrUsed;
+    const uint32_t entryBytes = oldStyle ? 3 : 4;
+    const uint64_t tableBytes = masked ? 12 : uint64_t(stored) * entryBytes;
     if (!MayRead(BytesLeft(file), masked && storedSize >= MaskedHeaderSize ? 0 : tableBytes)) return nullptr;
+    // Only the entries a pixel can name are kept: 2^bits of them at most,
+    // none above 8 bits (a table there only suggests a palette). The rest
+    // of a stored table is skipped, however long it says it is.
+    const uint32_t usable = header.biBitCount <= 8 ? 1u << header.biBitCount : 0;
+    const uint32_t colours = std::min(stored, usable);
+    header.biClrUsed = colours;
 
     const size_t blockBytes = sizeof(BITMAPINFOHEADER) + (masked ? 12 : 4 * size_t(colours));
     auto* dib = static_cast<BITMAPINFOHEADER*>(std::malloc(blockBytes));
@@ -259,6 +433,8 @@ BITMAPINFOHEADER* ReadDibHeader(std::FILE* file) {
     } else {
         ok = ReadExact(file, table, 4 * size_t(colours));
     }
+    if (ok && stored > colours && pixelOffset == 0)
+        ok = std::fseek(file, long(uint64_t(stored - colours) * entryBytes), SEEK_CUR) == 0;
     if (ok && pixelOffset != 0) ok = start >= 0 && std::fseek(file, start + long(pixelOffset), SEEK_SET) == 0;
     if (!ok) {
         FreeDib(dib);
@@ -276,6 +452,9 @@ BITMAPINFOHEADER* LoadDibStream(std::FILE* file) {
         FreeDib(dib);
         return nullptr;
     }
+    const int64_t rows = dib->biHeight < 0 ? -int64_t(dib->biHeight) : dib->biHeight;
+    if (auto [w, h] = ShrinkingReader::OutputSize(dib->biWidth, rows); w != 0)
+        return ShrinkingReader::Read(file, dib, w, h);
     auto* grown = static_cast<BITMAPINFOHEADER*>(std::realloc(dib, headerBytes + imageSize));
     if (!grown) {
         FreeDib(dib);

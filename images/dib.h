@@ -2,7 +2,10 @@
 // (with or without the 14-byte file header; 12-, 40-, 108- and 124-byte
 // information headers) and hands on one block the renderer can sample: a
 // 40-byte header, its colour table or three masks, and bottom-up rows padded
-// to four bytes. Run-length-encoded files are refused.
+// to four bytes. Run-length-encoded files are refused. Pictures longer than
+// MaxPictureSide (images/picturedecoder.h) on a side are shrunk to it as they
+// are read, into 32 bits, and a colour table is never longer than the bit
+// count can use.
 #pragma once
 
 #include "render/dibtypes.h"

@@ -1,7 +1,8 @@
 // Face images: the shared, reference-counted pictures the cube faces show.
 // Every image lives in one list (newest first) and is shared by name; a face
 // with no picture, or an image whose picture is missing, shows the built-in
-// logo. Plain C++, one thread, no locking.
+// logo. Plain C++: the list is the user-interface thread's alone (video
+// images decode on threads of their own, images/videoimage.h).
 #pragma once
 
 #include "render/dibtypes.h"

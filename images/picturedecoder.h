@@ -5,12 +5,19 @@
 
 #include "images/faceimage.h"
 
+#include <cstdint>
 #include <string_view>
 
 // Pictures are scaled down, smoothly, to at most this many pixels on their
 // long side when they are decoded: a large photo then costs little memory
 // and samples without shimmer on a cube face.
 inline constexpr int MaxPictureSide = 2048;
+// Pictures that say they hold more pixels than this (16384 x 8192; the
+// largest camera photos are below it) are refused before anything is
+// decoded: a decoder may have to hold the whole picture, whatever size it
+// delivers (a progressive JPEG does), and a few hundred bytes can claim
+// 30000 x 30000.
+inline constexpr int64_t MaxStoredPicturePixels = int64_t(1) << 27;
 
 // Decodes the file into a packed DIB made by NewRgb32Dib (images/dib.h),
 // upright and bottom-up, at most MaxPictureSide on its long side; null when

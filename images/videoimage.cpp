@@ -4,10 +4,17 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "images/picturedecoder.h"
+
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -26,6 +33,8 @@ std::string ExecutableFolder() {
     size_t slash = s.rfind('/');
     return slash == std::string::npos ? std::string() : s.substr(0, slash);
 }
+
+bool VideoThreadsIdle();
 
 } // namespace
 
@@ -63,6 +72,12 @@ int32_t LoadVideoSupport(int32_t enabled) {
 
 void UnloadVideoSupport() {
     if (!Available) return;
+    // A frame still being decoded for an image that has gone is not waited
+    // for (the program is ending): the plugin then stays up with it.
+    if (!VideoThreadsIdle()) {
+        Available = false;
+        return;
+    }
     Video.exit();
     // Nothing may reach the plugin after its exit; the entry points stay for
     // the destructors of any image that outlives it.
@@ -84,7 +99,24 @@ FaceImage* OpenVideoImage(std::string_view name) {
     PavoVideoStream* stream = nullptr;
     Video.streamOpenFromFile(&stream, fileName.c_str()); // the code is not needed: the pointer tells
     if (!stream) return nullptr;
-    PavoVideoFrameReader* reader = Video.getFrameOpen(stream, nullptr);
+    // A face never shows more than a shrunk still picture would: larger
+    // frames are delivered at that size, which bounds what each costs to
+    // convert, copy and keep.
+    PavoVideoInfo info{};
+    Video.streamInfo(stream, &info, sizeof info);
+    BITMAPINFOHEADER shrunk{};
+    const BITMAPINFOHEADER* wanted = nullptr;
+    if (std::max(info.width, info.height) > MaxPictureSide) {
+        shrunk.biSize = sizeof shrunk;
+        shrunk.biBitCount = 32;
+        const bool wide = info.width >= info.height;
+        const int64_t shortSide =
+            int64_t(wide ? info.height : info.width) * MaxPictureSide / std::max(info.width, info.height);
+        shrunk.biWidth = wide ? MaxPictureSide : int32_t(std::max<int64_t>(1, shortSide));
+        shrunk.biHeight = wide ? int32_t(std::max<int64_t>(1, shortSide)) : MaxPictureSide;
+        wanted = &shrunk;
+    }
+    PavoVideoFrameReader* reader = Video.getFrameOpen(stream, wanted);
     if (!reader) {
         Video.streamRelease(stream);
         return nullptr;
@@ -93,29 +125,151 @@ FaceImage* OpenVideoImage(std::string_view name) {
     if (!image) {
         Video.getFrameClose(reader);
         Video.streamRelease(stream);
+        return nullptr;
+    }
+    if (!image->Start()) {
+        ReleaseImage(image);
+        return nullptr;
     }
     return image;
 }
 
-VideoImage::VideoImage(std::string name, PavoVideoStream* stream_, PavoVideoFrameReader* frameReader_)
-    : FaceImage(std::move(name)), stream(stream_), frameReader(frameReader_) {
+// What a video image and its thread share, under VideoLock. The thread owns
+// the reader and the stream; it closes them when the image has gone.
+struct VideoDecoder {
+    PavoVideoStream* stream = nullptr;
+    PavoVideoFrameReader* reader = nullptr;
+    int32_t wanted = -1;           // a frame asked for and not yet taken up; -1: none
+    bool busy = false;             // something is asked of the thread or under way (counted in Outstanding)
+    bool stop = false;             // the image has gone
+    bool started = false;          // the thread runs (else the image closes the reader itself)
+    std::vector<uint8_t> decoding; // the thread's copy of the frame it delivered last
+    std::vector<uint8_t> ready;    // a finished frame for the image to take up
+    bool readyNew = false;
+    int32_t readyIndex = -1; // the frame in ready; -1: it could not be delivered
+};
+
+namespace {
+
+std::mutex VideoLock;
+std::condition_variable VideoChanged;
+// Decoders with work asked of them or closing; WaitForVideoFrames waits for 0.
+int Outstanding = 0;
+
+void MarkBusy(VideoDecoder& d) {
+    if (!d.busy) {
+        d.busy = true;
+        ++Outstanding;
+    }
+}
+
+// Copies the reader's DIB (header and rows, no colour table) so that it
+// stays valid while the reader goes on to the next frame.
+void CopyFrame(const BITMAPINFOHEADER* dib, std::vector<uint8_t>& into) {
+    const size_t bytes = dib->biSize + size_t(dib->biSizeImage);
+    into.resize(bytes);
+    std::memcpy(into.data(), dib, bytes);
+}
+
+void Decode(std::shared_ptr<VideoDecoder> d) {
+    std::unique_lock lock(VideoLock);
+    for (;;) {
+        if (d->wanted < 0 && !d->stop && d->busy) {
+            d->busy = false;
+            --Outstanding;
+            VideoChanged.notify_all();
+        }
+        VideoChanged.wait(lock, [&] { return d->stop || d->wanted >= 0; });
+        if (d->stop) break;
+        const int32_t frame = d->wanted;
+        d->wanted = -1;
+        lock.unlock();
+        const BITMAPINFOHEADER* dib = Video.getFrame(d->reader, frame);
+        if (dib) CopyFrame(dib, d->decoding);
+        lock.lock();
+        std::swap(d->decoding, d->ready);
+        d->readyIndex = dib ? frame : -1;
+        d->readyNew = true;
+    }
+    lock.unlock();
+    Video.getFrameClose(d->reader);
+    Video.streamRelease(d->stream);
+    lock.lock();
+    --Outstanding; // stop made it busy
+    VideoChanged.notify_all();
+}
+
+bool VideoThreadsIdle() {
+    std::lock_guard lock(VideoLock);
+    return Outstanding == 0;
+}
+
+} // namespace
+
+void WaitForVideoFrames() {
+    {
+        std::unique_lock lock(VideoLock);
+        VideoChanged.wait(lock, [] { return Outstanding == 0; });
+    }
+    for (FaceImage* image = ImageList; image; image = image->next)
+        if (auto* video = dynamic_cast<VideoImage*>(image)) video->TakeDecodedFrame();
+}
+
+VideoImage::VideoImage(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* frameReader)
+    : FaceImage(std::move(name)), decoder(std::make_shared<VideoDecoder>()) {
+    decoder->stream = stream;
+    decoder->reader = frameReader;
     Video.streamInfo(stream, &streamInfo, sizeof streamInfo);
     // A scale of 0 would make the rate infinite; the frame is then as
     // unknown as with a rate of 0.
     if (streamInfo.dwRate != 0 && streamInfo.dwScale != 0)
         framesPerMs = streamInfo.dwRate / (streamInfo.dwScale * 1000.0);
+    // The first frame, which opening the reader has just decoded: the face
+    // shows the video from its first drawing on.
+    if (streamInfo.dwLength != 0) {
+        if (const BITMAPINFOHEADER* first = Video.getFrame(frameReader, 0)) {
+            CopyFrame(first, shown);
+            shownIndex = 0;
+        }
+    }
+}
+
+bool VideoImage::Start() {
+    try {
+        std::thread(Decode, decoder).detach();
+    } catch (const std::system_error&) {
+        return false;
+    }
+    std::lock_guard lock(VideoLock);
+    decoder->started = true;
+    return true;
 }
 
 VideoImage::~VideoImage() {
-    if (frameReader) Video.getFrameClose(frameReader);
-    if (stream) Video.streamRelease(stream);
+    std::unique_lock lock(VideoLock);
+    if (decoder->started) {
+        decoder->stop = true;
+        MarkBusy(*decoder); // until the thread has closed the reader
+        VideoChanged.notify_all();
+        return;
+    }
+    lock.unlock();
+    Video.getFrameClose(decoder->reader);
+    Video.streamRelease(decoder->stream);
+}
+
+void VideoImage::TakeDecodedFrame() {
+    std::lock_guard lock(VideoLock);
+    if (!decoder->readyNew) return;
+    decoder->readyNew = false;
+    shownIndex = decoder->readyIndex;
+    if (shownIndex >= 0) std::swap(shown, decoder->ready);
 }
 
 const BITMAPINFOHEADER* VideoImage::GetDib() {
     // An empty stream has no frame to take modulo its length: it shows the logo.
-    if (streamInfo.dwLength == 0) return GetDefaultDib();
-    if (!currentFrame) currentFrame = Video.getFrame(frameReader, frameIndex);
-    return currentFrame ? currentFrame : GetDefaultDib();
+    if (streamInfo.dwLength == 0 || shownIndex < 0) return GetDefaultDib();
+    return reinterpret_cast<const BITMAPINFOHEADER*>(shown.data());
 }
 
 void VideoImage::SetTime(uint32_t now) {
@@ -124,13 +278,19 @@ void VideoImage::SetTime(uint32_t now) {
         StartTime = now;
     }
     const uint32_t elapsed = now - StartTime; // unsigned: the clock's wrap-around is harmless
+    TakeDecodedFrame();
     if (streamInfo.dwLength != 0) {
         // Frame numbers must fit frameIndex.
         const uint32_t length = std::min<uint32_t>(streamInfo.dwLength, INT32_MAX);
         const uint32_t due = uint32_t(uint64_t(elapsed * framesPerMs)) % length;
         if (int32_t(due) != frameIndex) {
-            currentFrame = nullptr;
             frameIndex = int32_t(due);
+            std::lock_guard lock(VideoLock);
+            // The thread takes the latest frame asked for: one it has not
+            // begun yet is simply replaced.
+            decoder->wanted = frameIndex;
+            MarkBusy(*decoder);
+            VideoChanged.notify_all();
         }
     }
     FaceImage::SetTime(now);

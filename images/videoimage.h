@@ -9,7 +9,9 @@
 #include "video/pavovideo.h"
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
 // Once at start-up with the profile's "General" "584912" (default 0): when
 // non-zero, loads the plugin from the executable's folder and, when all its
@@ -20,7 +22,8 @@ int32_t LoadVideoSupport(int32_t enabled);
 // call and kept; null when it is not there. The encoder of pavocube-render
 // comes from here too.
 void* OpenVideoPlugin();
-// At exit, after every image is gone: shuts the plugin down (it stays loaded).
+// At exit, after every image is gone: shuts the plugin down (it stays loaded;
+// while a gone image's thread still decodes, it is left up for it).
 void UnloadVideoSupport();
 // 1 when video files can be opened (the dialog offers them only then).
 int32_t IsVideoAvailable();
@@ -38,23 +41,47 @@ void InstallVideoEntryPoints(const PavoVideoEntryPoints* entries);
 // first SetTime of any video image in the run, 0 before it.
 uint32_t VideoStartTime();
 
+// Waits until every video image has the frame last asked of it (and every
+// closed one has given its reader back), then puts those frames up, as the
+// next SetTime would. For the headless renderer and tests, which want the
+// frame due at each tick, not the newest one decoded in time.
+void WaitForVideoFrames();
+
+struct VideoDecoder; // the state an image shares with its decoding thread
+
+// A video face. Frames are decoded on a thread of the image's own, so that
+// however much a frame costs, drawing and input never wait for it: SetTime
+// asks for the frame due and puts up the newest one decoded; GetDib shows
+// it. The image's first frame is decoded when it opens. Pictures larger than
+// MaxPictureSide on a side are delivered shrunk to it.
 class VideoImage : public FaceImage {
   public:
     // Takes over one reference to stream and the frame reader; reads the
-    // stream's information.
+    // stream's information and decodes frame 0. Start must follow.
     VideoImage(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* frameReader);
+    // Returns at once: a decode under way finishes on the image's thread,
+    // which then gives the reader and stream back.
     ~VideoImage() override;
 
-    // The frame due at the last SetTime, decoded now if it has not been yet;
-    // the logo when the reader has nothing for it or the stream is empty.
+    // Starts the decoding thread; false when no thread can be had.
+    bool Start();
+
+    // The newest frame put up by SetTime: the one due, or the last one
+    // decoded before it while it is still on its way; the logo when the
+    // frame could not be delivered or the stream is empty.
     const BITMAPINFOHEADER* GetDib() override;
-    // Picks the frame due at now; decodes nothing.
+    // Picks the frame due at now and, when it changes, asks the thread for
+    // it; puts up a frame the thread has finished since.
     void SetTime(uint32_t now) override;
+    // Puts up the frame the thread finished last, if it has not been yet.
+    void TakeDecodedFrame();
 
     PavoVideoInfo streamInfo{};
-    PavoVideoStream* stream = nullptr;
-    PavoVideoFrameReader* frameReader = nullptr;
-    const BITMAPINFOHEADER* currentFrame = nullptr; // owned by the reader, valid until its next delivery
-    int32_t frameIndex = -1;                        // the frame due now; -1 after opening
-    double framesPerMs = 0;                         // dwRate / (dwScale x 1000), 0 for an unknown rate
+    int32_t frameIndex = -1; // the frame due now; -1 after opening
+    int32_t shownIndex = -1; // the frame GetDib shows; -1: none (the logo)
+    double framesPerMs = 0;  // dwRate / (dwScale x 1000), 0 for an unknown rate
+
+  private:
+    std::shared_ptr<VideoDecoder> decoder;
+    std::vector<uint8_t> shown; // the DIB GetDib gives, a copy of the reader's
 };

@@ -28,6 +28,8 @@ BITMAPINFOHEADER* ReadPicture(const char* fileName) {
     QImageReader reader(QFile::decodeName(fileName));
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
+    if (stored.isValid() && int64_t(stored.width()) * stored.height() > MaxStoredPicturePixels)
+        return nullptr;
     if (stored.isValid()) {
         // Readers that can decode at a smaller size (JPEG) then never hold
         // the whole photo; the others are scaled smoothly by QImageReader.

@@ -360,7 +360,8 @@ int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
     const int32_t n = PlumeEdges.Count();
     const bool inverse = fillRule & 2;
     const bool nonZero = fillRule & 1;
-    if (n == 0 && !inverse) return 0;
+    // Aliased, no edge kept draws nothing and changes nothing.
+    if (n == 0 && !inverse && !(antialias && box.any)) return 0;
 
     Bounds b;
     if (inverse) {
@@ -374,6 +375,13 @@ int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
         b = ClipBounds({r(box.minX), r(box.minY), r(box.maxX), r(box.maxY)});
     }
     if (b.Empty()) return 0;
+    if (n == 0 && !inverse) {
+        // Anti-aliased, the box of the kept end points counts as changed even
+        // when every edge was dropped for starting on a sub-row past the last
+        // one drawn (a shape whose top pixel row lies just inside the clip).
+        ExtendChangedRect(b.x0, b.y0, b.x1, b.y1);
+        return 0;
+    }
 
     const SpanPipeline* p = ChooseSpanPipeline(antialias);
     if (!p) return -1;

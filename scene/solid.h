@@ -20,11 +20,14 @@ Vector4 SceneLight();
 // The face's projected corners; false when one lies at or behind the eye.
 bool FaceCorners(const ProjectedVertex (&projected)[8], const uint8_t (&vertex)[4], PlumePoint (&out)[4]);
 
-// The facing test in exact 64-bit products: true when p0, p1, p2 turn toward
-// the viewer; an edge-on face does not.
+// The facing test in exact products: true when p0, p1, p2 turn toward the
+// viewer; an edge-on face does not. Corners far off the screen are up to
+// 2^32 apart, so the differences are taken in 64 bits and their products,
+// up to 2^64, in 128.
 inline bool FacesViewer(const PlumePoint& p0, const PlumePoint& p1, const PlumePoint& p2) {
-    const int64_t a = int64_t{p0.x - p1.x} * int64_t{p2.y - p1.y};
-    const int64_t b = int64_t{p2.x - p1.x} * int64_t{p0.y - p1.y};
+    using Wide = __int128;
+    const Wide a = Wide{int64_t{p0.x} - p1.x} * (int64_t{p2.y} - p1.y);
+    const Wide b = Wide{int64_t{p2.x} - p1.x} * (int64_t{p0.y} - p1.y);
     return a < b;
 }
 

@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -88,9 +90,15 @@ struct SectionSpan {
     size_t lastContent = 0; // start of the line after the last key line (or the header)
 };
 
+// A UTF-8 byte-order mark that some editors put first is not part of the
+// first line. (UTF-16 files are not read: they look like one long line.)
+size_t TextStart(const std::string& text) {
+    return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
 SectionSpan FindSection(const std::string& text, std::string_view section) {
     SectionSpan span;
-    for (size_t pos = 0; pos < text.size();) {
+    for (size_t pos = TextStart(text); pos < text.size();) {
         Line l = LineAt(text, pos);
         std::string_view lineText(text.data() + l.begin, l.end - l.begin);
         if (auto name = SectionName(lineText)) {
@@ -113,6 +121,14 @@ SectionSpan FindSection(const std::string& text, std::string_view section) {
     return span;
 }
 
+// One pair of matching single or double quotes round a value is not part of
+// it, as with GetPrivateProfileString.
+std::string_view Unquote(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+        return value.substr(1, value.size() - 2);
+    return value;
+}
+
 std::string_view LineBreakOf(const std::string& text) {
     size_t nl = text.find('\n');
     return (nl != std::string::npos && nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
@@ -132,7 +148,7 @@ std::optional<std::string> ProfileText::Find(std::string_view section, std::stri
         Line l = LineAt(text, pos);
         std::string_view lineText(text.data() + l.begin, l.end - l.begin);
         if (auto k = KeyOf(lineText); k && SameName(k->key, key))
-            return std::string(Trim(lineText.substr(k->equals + 1)));
+            return std::string(Unquote(Trim(lineText.substr(k->equals + 1))));
         pos = l.next;
     }
     return std::nullopt;
@@ -146,6 +162,13 @@ bool ProfileText::Set(std::string_view section, std::string_view key, std::strin
         key.front() == ';' || key.front() == '[')
         return false;
     value = Trim(value);
+    // A value that is itself quoted keeps its quotes through a read, which
+    // strips one pair: it is stored in one more.
+    std::string quoted;
+    if (Unquote(value).size() != value.size()) {
+        quoted = '"' + std::string(value) + '"';
+        value = quoted;
+    }
     std::string_view br = LineBreakOf(text);
 
     SectionSpan span = FindSection(text, section);
@@ -204,22 +227,54 @@ int ParseProfileInt(std::string_view value, int defaultValue) {
     return n > INT_MAX ? INT_MAX : int(n);
 }
 
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// A folder anyone may write to (/tmp), or one that another user owns, is no
+// place for the profile: whoever wrote there would choose our settings.
+bool TrustedFolder(const struct stat& folder) {
+    return S_ISDIR(folder.st_mode) && !(folder.st_mode & S_IWOTH) &&
+           (folder.st_uid == geteuid() || folder.st_uid == 0);
+}
+
+} // namespace
+
 std::optional<std::string> ReadProfileFile(const std::string& path, bool* readable) {
     if (readable) *readable = true;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    auto unreadable = [readable] {
+        if (readable) *readable = false;
+        return std::nullopt;
+    };
+    if (path.empty()) return unreadable();
+    struct stat folder;
+    if (stat(DirectoryOf(path).c_str(), &folder) == 0 && !TrustedFolder(folder)) return unreadable();
+    // Non-blocking, so that a FIFO cannot hold the open; then only a regular
+    // file of a sensible size is read.
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno != ENOENT && errno != ENOTDIR && readable) *readable = false;
         return std::nullopt;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > MaxProfileBytes) {
+        close(fd);
+        return unreadable();
     }
     std::string text;
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            if (readable) *readable = false;
+        // A file that grows past the bound while it is read is refused too.
+        if (n < 0 || text.size() + size_t(n) > size_t(MaxProfileBytes)) {
             close(fd);
-            return std::nullopt;
+            return unreadable();
         }
         if (n == 0) break;
         text.append(buf, size_t(n));
@@ -241,13 +296,6 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
 // mkdir -p for the config folder, which need not exist on a fresh account.
 bool MakeDirectories(const std::string& dir) {
     struct stat st;
@@ -257,9 +305,42 @@ bool MakeDirectories(const std::string& dir) {
     return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The temporary files of a save: "<profile>.XXXXXX.tmp", the X's chosen by
+// mkostemps from letters and digits.
+constexpr size_t TemporaryLetters = 6;
+constexpr std::string_view TemporarySuffix = ".tmp";
+
+bool IsTemporaryOf(std::string_view name, std::string_view base) {
+    if (name.size() != base.size() + 1 + TemporaryLetters + TemporarySuffix.size() ||
+        name.substr(0, base.size()) != base || name[base.size()] != '.' || !name.ends_with(TemporarySuffix))
+        return false;
+    for (char c : name.substr(base.size() + 1, TemporaryLetters))
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+    return true;
+}
+
+// Removes what a save that was killed left behind: our own temporaries of
+// this profile whose writer no longer holds its lock.
+void RemoveStaleTemporaries(const std::string& dir, std::string_view base) {
+    DIR* folder = opendir(dir.c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        if (!IsTemporaryOf(entry->d_name, base)) continue;
+        int fd = openat(dirfd(folder), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+            flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(dirfd(folder), entry->d_name, 0);
+        close(fd);
+    }
+    closedir(folder);
+}
+
 } // namespace
 
 bool ReplaceProfileFile(const std::string& path, const std::string& text) {
+    if (path.empty()) return false;
     // A profile reached through a symbolic link is replaced where it really
     // lives, so the link survives.
     std::string target = path;
@@ -269,21 +350,31 @@ bool ReplaceProfileFile(const std::string& path, const std::string& text) {
     }
     std::string dir = DirectoryOf(target);
     if (!MakeDirectories(dir)) return false;
+    struct stat folder;
+    if (stat(dir.c_str(), &folder) != 0 || !TrustedFolder(folder)) return false;
 
     mode_t mode = 0644;
     struct stat st;
-    if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
-    std::string tmp = target + ".XXXXXX";
-    int fd = mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0) return false;
-    bool ok = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        unlink(tmp.c_str());
-        return false;
+    if (stat(target.c_str(), &st) == 0) {
+        // A write-protected profile is the user's word that it must not
+        // change: the rename would replace it all the same.
+        if (!(st.st_mode & 0222) || access(target.c_str(), W_OK) != 0) return false;
+        mode = st.st_mode & 07777;
     }
+
+    const std::string base = target.substr(target.rfind('/') + 1); // npos + 1: no folder in the name
+    RemoveStaleTemporaries(dir, base);
+    std::string tmp = target + "." + std::string(TemporaryLetters, 'X') + std::string(TemporarySuffix);
+    int fd = mkostemps(tmp.data(), int(TemporarySuffix.size()), O_CLOEXEC);
+    if (fd < 0) return false;
+    // Held until the file is renamed or removed: a save that finds it
+    // unlocked knows its writer has died.
+    flock(fd, LOCK_EX);
+    bool ok = WriteAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    ok = close(fd) == 0 && ok;
+    if (!ok) return false;
     // The rename itself must reach the disk for the new profile to outlive a
     // power cut; a folder that cannot be synced does not undo the save.
     int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

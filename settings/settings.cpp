@@ -9,9 +9,12 @@
 #include "settings/profiletext.h"
 #include "settings/screencaps.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -25,13 +28,44 @@ int32_t ParseCount(const std::string& text) {
     return text.empty() ? 0 : ParseProfileInt(text, 0);
 }
 
-double ParseReal(const std::string& text) {
-    return text.empty() ? 0.0 : ParseSettingsReal(text);
+// Where a number's first significant digit stands: n > 0 for 10^(n-1) and
+// above, so a number out of a double's range overflowed for n > 0 and
+// underflowed otherwise. `number` is digits, an optional fraction and an
+// optional exponent.
+int64_t DecimalMagnitude(std::string_view number) {
+    size_t i = 0;
+    int64_t magnitude = 0;
+    bool significant = false;
+    for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+        significant = significant || number[i] != '0';
+        if (significant) ++magnitude;
+    }
+    if (i < number.size() && number[i] == '.') {
+        for (++i; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i) {
+            if (significant) continue;
+            if (number[i] != '0')
+                significant = true;
+            else
+                --magnitude;
+        }
+        if (!significant) return 0;
+    }
+    if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+        ++i;
+        const bool minus = i < number.size() && number[i] == '-';
+        if (i < number.size() && (number[i] == '-' || number[i] == '+')) ++i;
+        int64_t exponent = 0;
+        for (; i < number.size() && number[i] >= '0' && number[i] <= '9'; ++i)
+            exponent = std::min<int64_t>(exponent * 10 + (number[i] - '0'), INT32_MAX);
+        magnitude += minus ? -exponent : exponent;
+    }
+    return magnitude;
 }
 
-} // namespace
-
-double ParseSettingsReal(std::string_view text) {
+// The text-to-double rule; `overflow` (when asked for) is +1 or -1 for a
+// number too large for a double in that direction, else 0.
+double ParseRealText(std::string_view text, int* overflow) {
+    if (overflow) *overflow = 0;
     size_t i = 0;
     while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
         ++i;
@@ -45,10 +79,28 @@ double ParseSettingsReal(std::string_view text) {
         std::from_chars(text.data() + i, text.data() + text.size(), value, std::chars_format::general);
     if (ec == std::errc::result_out_of_range) {
         // Underflow reads as 0; overflow is no finite number.
+        if (overflow && DecimalMagnitude(text.substr(i, size_t(end - (text.data() + i)))) > 0)
+            *overflow = negative ? -1 : 1;
         return 0.0;
     }
     if (ec != std::errc() || !std::isfinite(value)) return 0.0;
     return negative ? -value : value;
+}
+
+// An edit text: a number beyond what a double holds is the largest one of
+// its sign, so that the range then lowers it to the maximum (or raises it to
+// the minimum).
+double ParseReal(const std::string& text) {
+    if (text.empty()) return 0.0;
+    int overflow = 0;
+    const double value = ParseRealText(text, &overflow);
+    return overflow != 0 ? overflow * std::numeric_limits<double>::max() : value;
+}
+
+} // namespace
+
+double ParseSettingsReal(std::string_view text) {
+    return ParseRealText(text, nullptr);
 }
 
 std::string FormatFixed(double value) {

@@ -2,6 +2,7 @@
 #include "tools/renderjob.h"
 
 #include "images/faceimage.h"
+#include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/startup.h"
@@ -9,6 +10,7 @@
 #include "settings/cubeprofile.h"
 #include "settings/hackoptions.h"
 #include "settings/profile.h"
+#include "settings/profiletext.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
@@ -161,6 +163,14 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
 }
 
 bool PrepareRenderer(const RenderOptions& options, std::string& error) {
+    // A profile named on the command line that is there but is not read
+    // would silently give the defaults.
+    bool readable = true;
+    if (!options.ini.empty() && !ReadProfileFile(options.ini, &readable) && !readable) {
+        error = "the profile " + options.ini +
+                " is not read: no regular file of at most 1 MB, or in a folder others may write to";
+        return false;
+    }
     // The hack options stand in for their keys from the first read on (the
     // video switch among them).
     SetProfileOverrides(options.overrides);
@@ -216,6 +226,9 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         FrameClock = 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
+        // Each frame shows the video frames due at its tick, however long
+        // they take to decode (the program itself shows what is ready).
+        WaitForVideoFrames();
         surface->ResetPresentCount();
         const auto t0 = std::chrono::steady_clock::now();
         surface->BeginDraw();

@@ -12,6 +12,7 @@ extern "C" {
 #include "video/pavovideo.h"
 
 #include <cstdint>
+#include <string>
 
 struct PavoVideoStream {
     uint32_t refs = 1; // the opener's, plus one per frame reader
@@ -25,7 +26,9 @@ struct PavoVideoStream {
     int64_t deadline = 0;
     // The reader whose position the demuxer holds; any other must seek first.
     const PavoVideoFrameReader* demuxOwner = nullptr;
-    bool demuxRead = false; // packets have been taken since opening: a new reader must seek to the start
+    bool demuxRead = false;  // packets have been taken since opening: a new reader must seek to the start
+    std::string url;         // "file:" and the file's name: the one thing the demuxer may open
+    bool fileOpened = false; // it has been: nothing more may be
 };
 
 // Limits on what a file may ask of us. A single frame request may take this

@@ -72,6 +72,16 @@ namespace {
 
 using Reader = PavoVideoFrameReader;
 
+// A frame's colour fields hold what the bitstream said, which need not be one
+// of the enumeration's values (some decoders pass any 8-bit code on): they
+// are read as the integers they are stored as, never loaded as the enum.
+template <typename Enum> int EnumValue(const Enum& field) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int value;
+    std::memcpy(&value, &field, sizeof value);
+    return value;
+}
+
 AVRational StreamTimeBase(const Reader& r) {
     return r.stream->video->time_base;
 }
@@ -234,10 +244,10 @@ bool Convert(Reader& r, const AVFrame* f) {
     int *invTable, *table, srcFull, dstFull, brightness, contrast, saturation;
     if (sws_getColorspaceDetails(r.sws, &invTable, &srcFull, &table, &dstFull, &brightness, &contrast,
                                  &saturation) >= 0) {
-        const int* matrix = sws_getCoefficients(f->colorspace);
+        const int* matrix = sws_getCoefficients(EnumValue(f->colorspace));
         // A frame that states no range keeps the scaler's own choice (full for the yuvj formats).
-        if (f->color_range == AVCOL_RANGE_MPEG || f->color_range == AVCOL_RANGE_JPEG)
-            srcFull = f->color_range == AVCOL_RANGE_JPEG;
+        const int range = EnumValue(f->color_range);
+        if (range == AVCOL_RANGE_MPEG || range == AVCOL_RANGE_JPEG) srcFull = range == AVCOL_RANGE_JPEG;
         sws_setColorspaceDetails(r.sws, matrix, srcFull, matrix, dstFull, brightness, contrast, saturation);
     }
     // The scaler's vector code converts whole blocks of pixels and leaves a

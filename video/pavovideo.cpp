@@ -26,6 +26,51 @@ int InterruptCallback(void* opaque) {
     return DeadlinePassed(*static_cast<const PavoVideoStream*>(opaque));
 }
 
+// A face file is one media file. Every file FFmpeg opens goes through the
+// format's io_open: the file itself is opened once, through the "file"
+// protocol only; anything a playlist, a concat list or a reference inside
+// the file names is refused, so a file cannot show (or wait on) others.
+int OpenOnlyTheFile(AVFormatContext* format, AVIOContext** pb, const char* url, int flags,
+                    AVDictionary** options) {
+    auto* s = static_cast<PavoVideoStream*>(format->opaque);
+    if (!s || s->fileOpened || (flags & AVIO_FLAG_WRITE) || s->url != url) return AVERROR(EPERM);
+    s->fileOpened = true;
+    av_dict_set(options, "protocol_whitelist", "file", 0);
+    return avio_open2(pb, url, flags, &format->interrupt_callback, options);
+}
+
+// Demuxers whose files name other files or streams to read (playlists,
+// concat lists, manifests, scripts, session descriptions) open them in
+// their own demuxers, out of reach of our io_open. They are not one media
+// file: every other demuxer is allowed, through FFmpeg's format whitelist,
+// which it checks before a demuxer reads anything.
+bool ReadsOtherFiles(std::string_view names) {
+    constexpr std::string_view others[] = {
+        "hls",         "applehttp",         "concat", "dash", "imf", "sdp", "rtsp", "rtp", "avisynth",
+        "vapoursynth", "webm_dash_manifest"};
+    for (size_t begin = 0; begin <= names.size();) {
+        size_t end = std::min(names.find(',', begin), names.size());
+        for (std::string_view other : others)
+            if (names.substr(begin, end - begin) == other) return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+const std::string& SingleFileDemuxers() {
+    static const std::string list = [] {
+        std::string names;
+        void* at = nullptr;
+        while (const AVInputFormat* format = av_demuxer_iterate(&at)) {
+            if (!format->name || ReadsOtherFiles(format->name)) continue;
+            if (!names.empty()) names += ',';
+            names += format->name;
+        }
+        return names;
+    }();
+    return list;
+}
+
 bool ValidRate(AVRational r) {
     return r.num > 0 && r.den > 0;
 }
@@ -178,12 +223,15 @@ int32_t PavoVideoStreamOpenFromFile(PavoVideoStream** out, const char* fileName)
     s->format->interrupt_callback = {InterruptCallback, s.get()};
     StartDeadline(*s);
     // A profile names a file; "file:" keeps FFmpeg from reading the name as
-    // a URL or protocol string, and the whitelist keeps a playlist or a
-    // reference inside the file from reaching beyond local files.
+    // a URL or protocol string, the whitelist keeps it to local files, and
+    // OpenOnlyTheFile lets nothing but the file itself be opened.
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    std::string url = std::string("file:") + fileName;
-    int err = avformat_open_input(&s->format, url.c_str(), nullptr, &options);
+    av_dict_set(&options, "format_whitelist", SingleFileDemuxers().c_str(), 0);
+    s->url = std::string("file:") + fileName;
+    s->format->opaque = s.get();
+    s->format->io_open = OpenOnlyTheFile;
+    int err = avformat_open_input(&s->format, s->url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (err < 0) { // avformat_open_input has freed the context
         s->format = nullptr;

@@ -338,6 +338,135 @@ TEST(LoadDibFile, MissingFoldersAndFifosGiveNull) {
     std::remove(fifo.c_str());
 }
 
+// A colour table is read only as far as the pixels can use it: the stored
+// count may claim far more, and a bare DIB's pixels still follow the whole
+// stored table.
+TEST(LoadDibFile, ColourTableIsNoLongerThanTheBitCountAllows) {
+    struct Case {
+        const char* what;
+        bool fileHeader;
+        uint16_t bitCount;
+        uint32_t clrUsed, kept;
+    } cases[] = {
+        {"24 bits with a table", true, 24, 1000, 0}, {"24 bits with a table, bare", false, 24, 1000, 0},
+        {"8 bits, 300 entries", false, 8, 300, 256}, {"4 bits, 17 entries", true, 4, 17, 16},
+        {"8 bits, 20 entries", false, 8, 20, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpLayout layout;
+        layout.fileHeader = c.fileHeader;
+        layout.bitCount = c.bitCount;
+        layout.clrUsed = c.clrUsed;
+        layout.table = Quads(int(c.clrUsed));
+        layout.pixels = Sequence(DibStride(2, c.bitCount) * 2, 3);
+        DibPtr dib = Load(layout);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->biClrUsed, c.kept);
+        EXPECT_EQ(DibBits(dib.get()), Table(dib.get()) + 4 * c.kept);
+        EXPECT_EQ(0, std::memcmp(Table(dib.get()), layout.table.data(), 4 * c.kept));
+        EXPECT_EQ(0, std::memcmp(DibBits(dib.get()), layout.pixels.data(), layout.pixels.size()));
+    }
+}
+
+// A picture longer than MaxPictureSide on a side is shrunk to it as it is
+// read, whatever its depth, into 32 bits: each pixel the average of the
+// stored ones over it, the picture's shape and orientation kept.
+TEST(LoadDibFile, VeryLargePicturesAreShrunkAsTheyAreRead) {
+    // Quadrants by stored colour: bottom left, bottom right, top left, top right.
+    const uint8_t bgr[4][3] = {{0, 0, 255}, {0, 255, 0}, {255, 0, 0}, {255, 255, 255}};
+    struct Case {
+        const char* what;
+        int32_t width, height; // negative: top-down
+        uint16_t bitCount;
+        uint32_t compression;
+        int32_t outWidth, outHeight;
+    } cases[] = {
+        {"24 bits, wide", 4100, 6, 24, BI_RGB, 2048, 2},
+        {"32 bits, tall, top-down", 10, -4099, 32, BI_RGB, 4, 2048},
+        {"8 bits", 3001, 40, 8, BI_RGB, 2048, 27},
+        {"4 bits", 2500, 9, 4, BI_RGB, 2048, 7},
+        {"2 bits", 2100, 4, 2, BI_RGB, 2048, 3},
+        {"1 bit, colours left and right only", 4099, 5, 1, BI_RGB, 2048, 2},
+        {"16 bits as 5-5-5", 2049, 4, 16, BI_RGB, 2048, 3},
+        {"16 bits as 5-6-5", 3000, 8, 16, BI_BITFIELDS, 2048, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BmpLayout layout;
+        layout.width = c.width;
+        layout.height = c.height;
+        layout.bitCount = c.bitCount;
+        layout.compression = c.compression;
+        const int64_t rows = c.height < 0 ? -int64_t(c.height) : c.height;
+        const bool twoColours = c.bitCount == 1;
+        if (c.bitCount <= 8) {
+            for (const auto& q : bgr)
+                layout.table.insert(layout.table.end(), {q[0], q[1], q[2], 0});
+            layout.table.resize(size_t(4) << c.bitCount, 0);
+        } else if (c.compression == BI_BITFIELDS) {
+            for (uint32_t m : {0xF800u, 0x07E0u, 0x001Fu})
+                for (int k = 0; k < 4; ++k)
+                    layout.table.push_back(uint8_t(m >> (8 * k)));
+        }
+        const uint32_t stride = DibStride(c.width, c.bitCount);
+        layout.pixels.assign(size_t(stride) * rows, 0);
+        for (int64_t r = 0; r < rows; ++r) {
+            const bool top = (c.height < 0 ? rows - 1 - r : r) >= rows / 2;
+            uint8_t* row = layout.pixels.data() + size_t(r) * stride;
+            for (int32_t x = 0; x < c.width; ++x) {
+                const int q = twoColours ? (x >= c.width / 2) : (top ? 2 : 0) + (x >= c.width / 2);
+                if (c.bitCount <= 8) {
+                    const int bit = x * c.bitCount;
+                    row[bit / 8] |= uint8_t(q << (8 - c.bitCount - bit % 8));
+                } else if (c.bitCount == 16) {
+                    const bool wide = c.compression == BI_BITFIELDS; // 5-6-5
+                    const uint16_t r5 = bgr[q][2] ? 31 : 0, g = bgr[q][1] ? (wide ? 63 : 31) : 0,
+                                   b5 = bgr[q][0] ? 31 : 0;
+                    const uint16_t v =
+                        wide ? uint16_t(r5 << 11 | g << 5 | b5) : uint16_t(r5 << 10 | g << 5 | b5);
+                    row[2 * x] = uint8_t(v), row[2 * x + 1] = uint8_t(v >> 8);
+                } else {
+                    std::memcpy(row + x * (c.bitCount / 8), bgr[q], 3);
+                }
+            }
+        }
+        DibPtr dib = Load(layout);
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->biBitCount, 32);
+        EXPECT_EQ(dib->biCompression, BI_RGB);
+        EXPECT_EQ(dib->biClrUsed, 0u);
+        ASSERT_EQ(dib->biWidth, c.outWidth);
+        ASSERT_EQ(dib->biHeight, c.outHeight);
+        const uint8_t* bits = DibBits(dib.get());
+        const uint32_t outStride = DibStride(c.outWidth, 32);
+        const auto at = [&](int x, int y) { return bits + size_t(y) * outStride + 4 * size_t(x); };
+        const int corners[4][2] = {
+            {0, 0}, {c.outWidth - 1, 0}, {0, c.outHeight - 1}, {c.outWidth - 1, c.outHeight - 1}};
+        for (int k = 0; k < 4; ++k) {
+            const int q = twoColours ? k & 1 : k;
+            EXPECT_EQ(0, std::memcmp(at(corners[k][0], corners[k][1]), bgr[q], 3)) << "corner " << k;
+        }
+    }
+}
+
+// One-pixel black and white stripes halved: averaged to grey, not picked.
+TEST(LoadDibFile, ShrinkingAveragesThePixels) {
+    BmpLayout layout;
+    layout.width = 4096;
+    layout.height = 3;
+    layout.pixels.assign(size_t(DibStride(4096, 24)) * 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 1; x < 4096; x += 2)
+            std::memset(layout.pixels.data() + size_t(y) * DibStride(4096, 24) + 3 * x, 255, 3);
+    DibPtr dib = Load(layout);
+    ASSERT_TRUE(dib);
+    ASSERT_EQ(dib->biWidth, 2048);
+    ASSERT_EQ(dib->biHeight, 1);
+    for (int x : {0, 1, 1000, 2047})
+        EXPECT_EQ(DibBits(dib.get())[4 * x + 1], 128) << x; // (0 + 255 + 1) / 2
+}
+
 TEST(LoadDibStream, ReadsFromTheCurrentPosition) {
     BmpLayout layout;
     layout.pixels = Sequence(16);

@@ -201,6 +201,35 @@ TEST(ReadPicture, ScalingDownAveragesRatherThanPicksPixels) {
     }
 }
 
+// A few hundred bytes of progressive JPEG claiming 30000 x 30000: decoding
+// it, even scaled down, would hold every coefficient of the whole picture
+// (gigabytes, seconds). The size it claims is refused before decoding.
+TEST(ReadPicture, PicturesClaimingTooManyPixelsAreRefused) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    ASSERT_TRUE(writer.write(Quadrants(16, 16)));
+    std::vector<uint8_t> jpeg(bytes.begin(), bytes.end());
+    // The frame header (SOF2): marker, length, precision, height, width.
+    size_t sof = 2;
+    while (sof + 9 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC2))
+        sof += 2 + (jpeg[sof + 2] << 8 | jpeg[sof + 3]);
+    ASSERT_LT(sof + 9, jpeg.size()) << "no progressive frame header";
+    const auto claim = [&](int width, int height) {
+        std::vector<uint8_t> bomb = jpeg;
+        bomb[sof + 5] = uint8_t(height >> 8), bomb[sof + 6] = uint8_t(height);
+        bomb[sof + 7] = uint8_t(width >> 8), bomb[sof + 8] = uint8_t(width);
+        return bomb;
+    };
+    EXPECT_FALSE(Read(claim(30000, 30000)));
+    EXPECT_FALSE(Read(claim(16384, 8193)));
+    DibPtr own = Read(claim(16, 16)); // the file as it was written
+    ASSERT_TRUE(own);
+    ExpectUprightQuadrants(own.get(), 40);
+}
+
 TEST(ReadPicture, BrokenFilesGiveNull) {
     std::vector<uint8_t> png = Encode(Quadrants(16, 16), "png");
     std::vector<uint8_t> truncated(png.begin(), png.begin() + 40);

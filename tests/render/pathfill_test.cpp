@@ -280,6 +280,18 @@ TEST(AntialiasedPath, ChangedRectUsesFloorAndFloorPlusOne) {
     EXPECT_EQ(ChangedRect(), (PlumeRect{3, 4, 21, 10}));
 }
 
+// Every edge starts on a sub-row past the clip's last one: nothing is drawn,
+// but the box rule still holds for the changed area.
+TEST(AntialiasedPath, ChangedRectWhenEveryEdgeLiesJustPastTheClip) {
+    PixelTarget t(32, 32, true);
+    PlumeRect clip = {0, 0, 32, 10};
+    PlumeSetClipRect(&clip);
+    ASSERT_EQ(FillPolygon({P(1.5, 9.95), P(3, 11), P(0.5, 11)}), 0);
+    EXPECT_EQ(ChangedRect(), (PlumeRect{0, 9, 4, 10}));
+    for (int i = 0; i < 32 * 32; ++i)
+        ASSERT_EQ(t.Pixel32(i % 32, i / 32), 0u);
+}
+
 TEST(AntialiasedPath, WiderThanTheClipStaysInside) {
     PixelTarget t(32, 32, true);
     PlumeRect clip = {5, 6, 20, 25};

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,23 +34,26 @@ int CountOf(const CubeAnimation& a, bool cubes) {
     return n;
 }
 
-// A profile of the given text in a fresh temporary file.
+// A profile of the given text in a fresh temporary folder (a profile is
+// never read from a folder that others may write to, as /tmp is).
 class ProfileFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         SceneRandomState = 1;
-        path = std::filesystem::temp_directory_path() /
-               ("pavo_scene_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ini");
-        std::filesystem::remove(path);
+        folder = std::filesystem::temp_directory_path() /
+                 ("pavo_scene_" + std::to_string(getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        path = folder / "pavocube.INI";
         SetProfilePath(path.string());
     }
     void TearDown() override {
-        std::filesystem::remove(path);
+        std::filesystem::remove_all(folder);
         SceneRandomState = 1;
     }
     void Write(const std::string& text) { std::ofstream(path) << text; }
-    std::filesystem::path path;
+    std::filesystem::path folder, path;
 };
 
 using AnimationTest = ProfileFixture;

@@ -168,7 +168,7 @@ TEST(View, DegenerateConstruction) {
 
 namespace {
 
-TEST(Solid, FacingTestIsExactIn64Bits) {
+TEST(Solid, FacingTestIsExact) {
     struct Case {
         const char* name;
         PlumePoint p0, p1, p2;
@@ -184,6 +184,13 @@ TEST(Solid, FacingTestIsExactIn64Bits) {
         {"large away", {big, 0}, {0, 0}, {0, big}, false},
         // The products differ by 1 near 2^60: rounding through doubles would call it edge-on.
         {"nearly edge-on", {big + 1, big}, {0, 0}, {big, big - 1}, true},
+        // Corners far off the screen (a huge cube seen close): the
+        // differences themselves need 33 bits.
+        {"spread toward", {INT32_MIN, 0}, {INT32_MAX, 0}, {INT32_MAX, INT32_MAX}, true},
+        {"spread away", {INT32_MAX, 0}, {INT32_MIN, 0}, {INT32_MIN, INT32_MAX}, false},
+        {"spread tall", {0, INT32_MIN}, {0, INT32_MAX}, {INT32_MAX, INT32_MAX}, false},
+        {"spread wide", {-3 << 29, 0}, {3 << 29, 0}, {3 << 29, 1 << 20}, true},
+        {"spread both ways", {INT32_MIN, 0}, {INT32_MAX, INT32_MAX}, {INT32_MAX, INT32_MIN}, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FacesViewer(c.p0, c.p1, c.p2), c.facing) << c.name;

@@ -153,6 +153,19 @@ TEST_F(SceneFrames, OnlyPresentedAreasChangeOnOddSurfaces) {
     }
 }
 
+// A hand-edited profile's huge cubes pass through the eye: corners land far
+// off the screen on both sides, 2^32 user units apart. (The sanitizer build
+// checks the arithmetic on the way.)
+TEST_F(SceneFrames, HugeCubesDrawOnlyWhatIsPresented) {
+    CubeAnimation a;
+    a.CreateObjects(6, 0.3, 1.0, 0.5, 1, 40.0, 1.0, nullptr);
+    std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, 320, 240}));
+    MemoryRegion s(0, 32);
+    ASSERT_EQ(s.Create(nullptr, {0, 0, 320, 240}), 1);
+    Frame(a, s, view.get());
+    CheckFrames(*this, a, s, view.get(), 400);
+}
+
 TEST_F(SceneFrames, NewSurfaceAndForgetRegionRepaintEverything) {
     CubeAnimation a;
     ASSERT_EQ(a.BuildScene(), 1);

@@ -3,8 +3,10 @@
 #include "settings/profiletext.h"
 #include "tests/settings/profiletestutil.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 TEST(ProfileRead, MissingFileAndKeysGiveDefaults) {
@@ -155,4 +157,110 @@ TEST(ProfilePath, NamedAfterExecutableInConfigHome) {
     EXPECT_EQ(DefaultProfilePath("pavocube"), "/home/u/.config/pavocube.INI");
     unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(DefaultProfilePath("pavocube"), "/home/u/.config/pavocube.INI");
+}
+
+TEST(ProfileRead, OnePairOfMatchingQuotesIsStripped) {
+    struct Case {
+        const char* stored;
+        const char* value;
+    } cases[] = {
+        {"\"/x/a.bmp\"", "/x/a.bmp"},
+        {"  '/x/b c.bmp'  ", "/x/b c.bmp"},
+        {"\"\"", ""},
+        {"\"\"a\"\"", "\"a\""}, // only the outer pair
+        {"\"a'", "\"a'"},       // not a matching pair
+        {"\"", "\""},
+        {"a\"b\"", "a\"b\""},
+    };
+    TempProfile p;
+    for (const Case& c : cases) {
+        p.Write(std::string("[Cube]\nImage1=") + c.stored + "\nNumber=\"7\"\n");
+        EXPECT_EQ(GetProfileString("Cube", "Image1"), c.value) << c.stored;
+    }
+    EXPECT_EQ(GetProfileInt("Cube", "Number", 0), 7);
+    // What is written reads back, quotes and all.
+    for (const char* value : {"\"/x/a.bmp\"", "'b'", "\"", "\"\""}) {
+        ASSERT_TRUE(WriteProfileString("Cube", "Image2", value));
+        EXPECT_EQ(GetProfileString("Cube", "Image2"), value);
+    }
+}
+
+TEST(ProfileRead, Utf8ByteOrderMarkIsSkippedAndKept) {
+    TempProfile p;
+    p.Write("\xEF\xBB\xBF[Cube]\r\nNumber=3\r\n");
+    EXPECT_EQ(GetProfileInt("Cube", "Number", 0), 3);
+    ASSERT_TRUE(WriteProfileInt("Cube", "Number", 4));
+    EXPECT_EQ(p.Read(), "\xEF\xBB\xBF[Cube]\r\nNumber=4\r\n");
+}
+
+// Files that are no profile the program could have written read as
+// defaults, without waiting or filling memory, and a save keeps them.
+TEST(ProfileRead, OnlyRegularFilesOfSensibleSize) {
+    TempProfile p;
+    const std::string fifo = p.dir + "/fifo.INI";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = p.dir + "/huge.INI";
+    p.Write("[Cube]\nNumber=3\n");
+    std::filesystem::copy_file(p.path, huge);
+    std::filesystem::resize_file(huge, MaxProfileBytes + 1); // sparse: the key is still at its start
+    for (const std::string& path : {std::string("/dev/zero"), fifo, huge}) {
+        SCOPED_TRACE(path);
+        SetProfilePath(path);
+        EXPECT_EQ(GetProfileInt("Cube", "Number", 5), 5);
+        bool readable = true;
+        EXPECT_FALSE(ReadProfileFile(path, &readable));
+        EXPECT_FALSE(readable);
+        if (path != "/dev/zero") {
+            EXPECT_FALSE(WriteProfileInt("Cube", "Number", 2));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(std::filesystem::file_size(huge), uintmax_t(MaxProfileBytes + 1));
+}
+
+TEST(ProfileWrite, WriteProtectedProfileIsRefusedAndKept) {
+    TempProfile p;
+    p.Write("[Cube]\nNumber=1\n");
+    chmod(p.path.c_str(), 0444);
+    EXPECT_FALSE(WriteProfileInt("Cube", "Number", 2)); // root too: the file says it must not change
+    EXPECT_EQ(p.Read(), "[Cube]\nNumber=1\n");
+    struct stat st;
+    ASSERT_EQ(stat(p.path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0444u);
+}
+
+TEST(ProfileWrite, RemovesTemporariesOfKilledSavesOnly) {
+    TempProfile p;
+    p.Write("[Cube]\n");
+    auto touch = [&](const std::string& name) {
+        std::ofstream(p.dir + "/" + name) << "half a profile";
+        return p.dir + "/" + name;
+    };
+    const std::string stale = touch("pavocube.INI.a1B2c3.tmp");
+    const std::string busy = touch("pavocube.INI.zzzzzz.tmp"); // a save still writing it
+    const std::string kept[] = {touch("pavocube.INI.backup"), touch("pavocube.INI.a1B2c.tmp"),
+                                touch("other.INI.a1B2c3.tmp")};
+    int busyFd = open(busy.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(busyFd, LOCK_EX), 0);
+    ASSERT_TRUE(WriteProfileInt("Cube", "Number", 2));
+    close(busyFd);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(busy));
+    for (const std::string& name : kept)
+        EXPECT_TRUE(std::filesystem::exists(name)) << name;
+    EXPECT_EQ(GetProfileInt("Cube", "Number", 0), 2);
+}
+
+TEST(ProfileWrite, NoProfileInAFolderOthersMayWrite) {
+    TempProfile p;
+    const std::string shared = p.dir + "/shared";
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0); // as /tmp is
+    std::ofstream(shared + "/pavocube.INI") << "[Cube]\nNumber=9\n";
+    SetProfilePath(shared + "/pavocube.INI");
+    EXPECT_EQ(GetProfileInt("Cube", "Number", 0), 0); // somebody else's settings are not taken
+    EXPECT_FALSE(WriteProfileInt("Cube", "Number", 2));
+    SetProfilePath(shared + "/deeper/pavocube.INI"); // a folder of our own inside it is fine
+    EXPECT_TRUE(WriteProfileInt("Cube", "Number", 2));
+    EXPECT_EQ(GetProfileInt("Cube", "Number", 0), 2);
 }

@@ -105,6 +105,7 @@ TEST(SaveSettings, FailureIsReportedAndChangesNothing) {
 }
 
 TEST(SettingsText, ParseClampsToRanges) {
+    const std::string huge = "1" + std::string(400, '0');
     struct Case {
         SettingsText text;
         int32_t cubeNumber, boxNumber;
@@ -115,6 +116,9 @@ TEST(SettingsText, ParseClampsToRanges) {
         {{"", "", "", "", "", "", ""}, 1, 0, 0.5, 0, 0.1, 0, 0},
         {{" 4x", " 1.5e0", "+2.", "256", "6", ".5", "1000"}, 4, 256, 1.5, 2, 6, 0.5, 1000},
         {{"1", "0.5", "nan", "12", "inf", "0x10", "1e5"}, 1, 12, 0.5, 0, 0.1, 0, 1000},
+        // Beyond a double: the maximum of the range (or the minimum), underflow 0.
+        {{"1", "1e999", "-1e999", "7", huge, "1e-999", "12e308"}, 1, 7, 6.0, -10, 6.0, 0, 1000},
+        {{"2", "1e-400", "+1E+999", "8", "-1.5e309", "-.1e999", "0e999"}, 2, 8, 0.5, 10, 0.1, -10, 0},
     };
     for (const Case& c : cases) {
         CubeSettings s;

@@ -206,6 +206,10 @@ TEST_F(RenderTool, SizesScenesAndRefusals) {
     std::ofstream(dir / "file") << "x";
     const ToolRun blocked = RunTool("--out " + (dir / "file" / "sub").string() + " --frames 1");
     EXPECT_EQ(blocked.status, 1);
+    // A profile that is there but not read says so, instead of drawing the defaults.
+    const ToolRun device = RunTool("--ini /dev/zero --frames 1");
+    EXPECT_EQ(device.status, 1);
+    EXPECT_NE(device.out.find("profile /dev/zero is not read"), std::string::npos) << device.out;
 }
 
 } // namespace

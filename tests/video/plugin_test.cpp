@@ -175,6 +175,36 @@ TEST_F(PluginTest, BadFilesOpenNothing) {
     EXPECT_EQ(Plugin().streamRelease(nullptr), 0u);
 }
 
+// A face file is one media file: a playlist or concat list saved under a
+// video's name must not show the files it names, nor wait for ever on a FIFO
+// among them.
+TEST_F(PluginTest, FilesNamingOtherFilesOpenNothing) {
+    TempDir lists;
+    ASSERT_TRUE(WriteFile(lists.file("seg.ts"), ReadFile(Path("h264.ts"))));
+    ASSERT_EQ(mkfifo(lists.file("fifo.ts").c_str(), 0600), 0);
+    const auto hls = [&](const std::string& segment) {
+        return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.0,\n" + lists.file(segment) +
+               "\n#EXT-X-ENDLIST\n";
+    };
+    const auto concat = [](const std::string& file) { return "ffconcat version 1.0\nfile " + file + "\n"; };
+    const std::pair<const char*, std::string> cases[] = {
+        {"hls.mp4", hls("seg.ts")},
+        {"hls-fifo.mp4", hls("fifo.ts")},
+        {"concat.mp4", concat("seg.ts")},
+        {"concat-fifo.mp4", concat("fifo.ts")},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(WriteFile(lists.file(name), text));
+        PavoVideoStream* stream = Open(lists.file(name));
+        EXPECT_EQ(stream, nullptr);
+        Plugin().streamRelease(stream);
+    }
+    PavoVideoStream* segment = Open(lists.file("seg.ts")); // the file itself plays
+    EXPECT_NE(segment, nullptr);
+    Plugin().streamRelease(segment);
+}
+
 // Still pictures are the picture reader's (EXIF turn, scaling): the plugin
 // declines them, while an animated GIF and a one-frame video in a video
 // container still open.

@@ -32,6 +32,7 @@ class VideoFaceTest : public ::testing::TestWithParam<int> {
     }
     void TearDown() override {
         DeleteAllImages();
+        WaitForVideoFrames();
         UnloadVideoSupport();
     }
     TempDir dir;
@@ -58,6 +59,7 @@ TEST_P(VideoFaceTest, SwitchDecidesWhetherTheFacePlays) {
     // At 1000 ms frame 15; at 2100 ms 31.5 frames, looped to frame 1.
     for (auto [ms, frame] : {std::pair{1000u, 15}, {2100u, 1}, {1000u + 999u, 29}, {0u, 0}}) {
         SetTimeAll(start + ms);
+        WaitForVideoFrames(); // the frame due, not the last one ready in time
         const BITMAPINFOHEADER* dib = GetImageDib(face);
         ASSERT_NE(dib, GetDefaultDib()) << ms << " ms";
         EXPECT_TRUE(TopDownPixels(dib) == reference[frame]) << ms << " ms should show frame " << frame;

@@ -109,15 +109,18 @@ class ScreenTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // One file per process: the screen variants run side by side.
-        profile = std::filesystem::temp_directory_path() /
-                  ("pavo_screen_test_" + std::to_string(getpid()) + ".ini");
+        // (In a folder of its own: the profile is never read from a folder
+        // that others may write to, as /tmp is.)
+        folder = std::filesystem::temp_directory_path() / ("pavo_screen_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        profile = folder / "pavocube.INI";
         SetProfilePath(profile.string());
     }
-    void TearDown() override { std::filesystem::remove(profile); }
+    void TearDown() override { std::filesystem::remove_all(folder); }
     void UseDeep(bool deep) {
         std::ofstream(profile) << "[General]\nWin31UseDeep=" << (deep ? 1 : 0) << "\n";
     }
-    std::filesystem::path profile;
+    std::filesystem::path folder, profile;
 };
 
 // Writes one colour (0xRRGGBB) into surface rows [row0, row1).

@@ -38,8 +38,11 @@ class WindowsTest : public ::testing::Test {
         screenCaps = ScreenCaps{24, RC_DIBTODEV};
         SetScreenCapsProvider([] { return screenCaps; });
         // One file per process: ctest runs the cases side by side.
-        profile = std::filesystem::temp_directory_path() /
-                  ("pavo_windows_test_" + std::to_string(getpid()) + ".ini");
+        // (In a folder of its own: the profile is never read from a folder
+        // that others may write to, as /tmp is.)
+        folder = std::filesystem::temp_directory_path() / ("pavo_windows_test_" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        profile = folder / "pavocube.INI";
         WriteProfile("");
         SetProfilePath(profile.string());
     }
@@ -49,7 +52,7 @@ class WindowsTest : public ::testing::Test {
         SetWindowBackend(nullptr);
         SetScreenCapsProvider(nullptr);
         SetMessageBoxPresenter(nullptr);
-        std::filesystem::remove(profile);
+        std::filesystem::remove_all(folder);
     }
     void WriteProfile(const std::string& text) { std::ofstream(profile) << text; }
 
@@ -63,7 +66,7 @@ class WindowsTest : public ::testing::Test {
 
     FakeBackend backend;
     CountingAnimation animation;
-    std::filesystem::path profile;
+    std::filesystem::path folder, profile;
 };
 
 struct Input {

@@ -8,6 +8,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -52,14 +53,22 @@ void CheckResult(int r) {
     if (r != 0 && (r != -1 || !KnownCode(PlumeGetLastError()))) std::abort();
 }
 
+// Products in 64 bits, clamped to the coordinates' 32: wide targets would
+// overflow them.
+int32_t Clamped(int64_t v) {
+    return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
 int32_t Coordinate(FuzzedDataProvider& in, int32_t width, int32_t height) {
     switch (in.ConsumeIntegralInRange(0, 3)) {
     case 0:
         return in.ConsumeIntegral<int32_t>(); // anything at all
     case 1:
-        return in.ConsumeIntegralInRange<int32_t>(-4 * width, 4 * width) * 0x8000;
-    default:
-        return in.ConsumeIntegralInRange<int32_t>(-(height + 2) * 0x10000, (height + 2) * 0x10000);
+        return Clamped(in.ConsumeIntegralInRange<int64_t>(-4 * int64_t{width}, 4 * int64_t{width}) * 0x8000);
+    default: {
+        const int64_t rows = (int64_t{height} + 2) * 0x10000;
+        return Clamped(in.ConsumeIntegralInRange<int64_t>(-rows, rows));
+    }
     }
 }
 
