@@ -120,6 +120,15 @@ preview_shot() {
 lit() { convert "$1" -colorspace Gray -threshold 4% -format '%[fx:mean]' info:; }
 # Fraction that are clearly red: the test face picture, at any brightness.
 red() { convert "$1" -fx '(r>0.25 && g<0.6*r && b<0.6*r) ? 1 : 0' -format '%[fx:mean]' info:; }
+# Runs the command after $1 until it succeeds, for up to $1 seconds by the
+# clock: a window is mapped before it shows its first picture or pointer.
+within() {
+    local end=$(($(date +%s%N) + $1 * 1000000000))
+    until "${@:2}"; do
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
+        sleep 0.05
+    done
+}
 # Whether $1 > $2 (fractions).
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
@@ -156,13 +165,18 @@ firstrun)
     xdotool key --clearmodifiers Return
     dismissed=$(date +%s%N)
     wait_fullscreen 4 || fail "no full-screen benchmark window"
-    sleep 0.5
-    import -window root "$work/bench.png"
-    cp "$work/bench.png" "$out/firstrun-benchmark.png"
     # Grey around the 640 x 480 drawing, which shows the two logo cubes.
-    corner="$(convert "$work/bench.png" -format '%[pixel:p{5,5}]' info:)"
+    corner=""
+    bench_shown() {
+        import -window root "$work/bench.png" || return 1
+        corner="$(convert "$work/bench.png" -format '%[pixel:p{5,5}]' info:)"
+        case "$corner" in *128,128,128* | *gray50* | *grey50* | *'#808080'*) ;; *) return 1 ;; esac
+        convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
+        greater "$(lit "$work/bench-area.png")" 0.005
+    }
+    within 3 bench_shown
+    cp "$work/bench.png" "$out/firstrun-benchmark.png"
     case "$corner" in *128,128,128* | *gray50* | *grey50* | *'#808080'*) ;; *) fail "benchmark border is $corner, not grey" ;; esac
-    convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
     greater "$(lit "$work/bench-area.png")" 0.005 || fail "nothing drawn in the benchmark area"
     number=""
     for ((i = 0; i < 200; i++)); do
@@ -316,8 +330,11 @@ benchmark)
     if [ -n "$cursorprobe" ]; then
         # The hourglass over the benchmark: a pointer of its own.
         xdotool mousemove 512 384
-        sleep 0.3
-        pointer="$("$cursorprobe")"
+        hourglass() {
+            pointer="$("$cursorprobe")"
+            [ "${pointer##* }" -gt 0 ] 2>/dev/null && [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ]
+        }
+        within 3 hourglass
         [ "${pointer##* }" -gt 0 ] 2>/dev/null || fail "no pointer over the benchmark"
         [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ] ||
             fail "the benchmark shows no hourglass ($pointer; arrow $arrow, bare screen $bare)"
@@ -359,9 +376,16 @@ monitors)
     xdotool key --clearmodifiers alt+m
     wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
     sleep 0.3
-    [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor"
-    eval "$(xdotool getwindowgeometry --shell "$(fullscreen_window)")"
-    [ "$X,$Y" = "0,0" ] || fail "the benchmark sits at $X,$Y, not on the primary monitor"
+    # The windows and their places in one look: the benchmark ends by itself
+    # and takes its window along, on a busy machine maybe between two looks
+    # (a later look at no window read the dialog's place instead).
+    places="$(for w in $(fullscreen_windows); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Absolute upper-left X/ {x = $4} /Absolute upper-left Y/ {y = $4}
+            END {if (x != "") print x "," y}'
+    done)"
+    [ -n "$places" ] || fail "the benchmark ended before its windows were looked at"
+    [ "$(echo "$places" | wc -l)" -eq 1 ] || fail "the benchmark covers more than one monitor: $(echo "$places" | paste -sd ' ')"
+    [ "$places" = "0,0" ] || fail "the benchmark sits at $places, not on the primary monitor"
     box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
     xdotool key --clearmodifiers Return
     wait_gone '^Pavo Cube$' 3 || fail "the report did not close"

@@ -44,11 +44,16 @@ ffmpeg -nostdin -hide_banner -v error -y -f lavfi -i color=c=red:size=64x64:rate
     echo "584912=1"
 } >"$XDG_CONFIG_HOME/pavocube.INI"
 
-# Pixels of one strong channel alone, on the whole screen.
+# Pixels of one strong channel alone (above 24 %, the other two at most
+# 10 %), on the whole screen. Built-in operators, not -fx: -fx interprets its
+# expression for every pixel, which on a full 800x600 screen (the install
+# test's) and a busy machine takes tens of seconds a picture.
 count() { # colour: r or b
-    local expr
-    if [ "$1" = r ]; then expr='r>0.24 && g<0.1 && b<0.1'; else expr='b>0.24 && g<0.1 && r<0.1'; fi
-    convert "$work/shot.png" -fx "$expr ? 1 : 0" -format '%[fx:round(mean*w*h)]' info:
+    local strong=0 other=2
+    [ "$1" = b ] && strong=2 other=0
+    convert "$work/shot.png" -alpha off -colorspace sRGB -separate \
+        \( -clone $strong -threshold 24% \) \( -clone 1 -threshold 10% -negate \) \( -clone $other -threshold 10% -negate \) \
+        -delete 0-2 -evaluate-sequence min -format '%[fx:round(mean*w*h)]' info:
 }
 
 xdotool mousemove 0 0

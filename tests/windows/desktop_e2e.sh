@@ -301,6 +301,10 @@ xscreensaver_runs_the_hack)
     # launch hacks as root, so root runs it as nobody.
     # The build tree may sit where nobody cannot reach it (under /root, say),
     # so nobody runs a copy; the preview needs nothing beside the program.
+    # xscreensaver runs hacks at nice 10 by default; on a loaded machine such
+    # a hack gets a small share of the CPU, and its time to exit would then
+    # measure the load instead of the program, so this one runs at nice 0
+    # like the program in every other case.
     AS=()
     HACKPROGRAM=$PAVOCUBE
     if [ "$(id -u)" = 0 ]; then
@@ -314,24 +318,29 @@ mode: one
 selected: 0
 timeout: 0:30:00
 lock: False
+nice: 0
 splash: False
 fade: False
 unfade: False
 programs: "Pavo Cube" $HACKPROGRAM -root \n
 CONF
     [ "$(id -u)" = 0 ] && chown 65534:65534 "$HOME/.xscreensaver"
+    # Verbose: a failure then shows which process xscreensaver started,
+    # signalled and saw end, and when.
     "${AS[@]}" env HOME="$HOME" XDG_CONFIG_HOME="$XDG_CONFIG_HOME" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
-        DISPLAY="$DISPLAY" xscreensaver -no-splash >"$WORK/pavo.log" 2>&1 &
+        DISPLAY="$DISPLAY" xscreensaver -no-splash -verbose >"$WORK/pavo.log" 2>&1 &
     XSS=$!
     STARTED+=("$XSS")
     xss() { "${AS[@]}" env HOME="$HOME" DISPLAY="$DISPLAY" xscreensaver-command "$@" >/dev/null 2>&1; }
     for _ in $(seq 100); do xss -version && break; sleep 0.05; done
     xss -activate || fail "xscreensaver does not answer"
-    HACK=
+    # The daemon starts a graphics process (xscreensaver-gfx), which
+    # starts the hack.
+    HACK= GFX=
     for _ in $(seq 250); do
         for gfx in $(pgrep -P "$XSS"); do
             for p in $(pgrep -P "$gfx"); do
-                case "$(ps -o args= -p "$p")" in *pavocube*) HACK=$p ;; esac
+                case "$(ps -o args= -p "$p")" in *pavocube*) HACK=$p GFX=$gfx ;; esac
             done
         done
         [ -n "$HACK" ] && break
@@ -341,7 +350,13 @@ CONF
     PAVO=$HACK
     W=$(pavo_window) || fail "the hack shows no window"
     wait_lit "$W" || fail "the scene does not show while xscreensaver is active"
-    xss -deactivate
+    xss -deactivate || fail "xscreensaver does not take the deactivation"
+    # On deactivation the daemon ends the graphics process, which sends the
+    # hack SIGTERM on its way out. That chain is xscreensaver's own and as
+    # slow as the machine is busy, so the hack's time starts once the
+    # graphics process has ended: from there on, only the program's reaction
+    # to the signal counts.
+    gone_within 20 "$GFX" || fail "xscreensaver did not end its graphics process"
     gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
     ;;
 monitors_covers_both_and_key_closes)
