@@ -22,6 +22,9 @@ PlatformWindow* OpenModeWindow(ModeAction action, const CommandLine& commandLine
                                 ? PlatformWindow::FromHandle(GetForegroundWindow())
                                 : nullptr;
     mode.profile.Load();
+    // A picture folder keeps its pictures for the widest monitor, from the first one.
+    for (const Rect& screen : GetScreenRects())
+        mode.animation.NoteSurfaceWidth(screen.right - screen.left);
     if (!mode.animation.BuildScene()) return nullptr;
     const int32_t transparency = mode.profile.settings.transparency;
     switch (action) {

@@ -7,8 +7,8 @@
 
 namespace {
 
-uint32_t pendingMessageId = 0;
-std::string pendingMessageText;
+thread_local uint32_t pendingMessageId = 0;
+thread_local std::string pendingMessageText;
 MessageBoxPresenter presenter = nullptr;
 
 void Present(const std::string& text) {
@@ -22,7 +22,7 @@ void Present(const std::string& text) {
 
 } // namespace
 
-void ShowMessage(uint32_t stringId) {
+std::string TakePendingMessageText(uint32_t stringId) {
     std::string text;
     if (pendingMessageId != 0) {
         const char* s = LoadStringResource(pendingMessageId);
@@ -34,6 +34,11 @@ void ShowMessage(uint32_t stringId) {
         const char* s = LoadStringResource(stringId);
         text = s ? s : "";
     }
+    return text;
+}
+
+void ShowMessage(uint32_t stringId) {
+    const std::string text = TakePendingMessageText(stringId);
     // An id the table does not know has no text, and an empty box tells the
     // user nothing.
     if (!text.empty()) Present(text);

@@ -1,6 +1,8 @@
 // The program's one way of telling the user about a failure: a warning box
 // captioned "Pavo Cube". A lower layer records the precise cause as the
-// pending message, which replaces the generic text of the next box.
+// pending message, which replaces the generic text of the next box. Each
+// thread has its own pending message: what a thread opening pictures ahead
+// of the drawing thread leaves is never shown.
 // Plain C++: the desktop layer installs the function that shows the box.
 #pragma once
 
@@ -10,6 +12,9 @@
 void ShowMessage(uint32_t stringId);
 void SetPendingMessage(uint32_t stringId);
 void SetPendingMessageText(const std::string& text);
+// The text the next ShowMessage(stringId) would show (the pending cause, or
+// the string), taken: nothing is pending afterwards.
+std::string TakePendingMessageText(uint32_t stringId);
 // The idle pass drops whatever is pending, unshown.
 void DiscardPendingMessage();
 

@@ -1,12 +1,28 @@
 // Browse: start directory and filters.
 #include "config/browse.h"
 
+#include "images/picturedecoder.h"
+#include "images/picturefolder.h"
 #include "resources/strings.h"
 
+#include <algorithm>
 #include <cctype>
 
-const char kPictureFilter[] =
-    "Pictures (*.png; *.jpg; *.jpeg; *.webp; *.gif)|*.png;*.jpg;*.jpeg;*.webp;*.gif|";
+const char* const kDefaultPictureTypes[5] = {"png", "jpg", "jpeg", "webp", "gif"};
+
+namespace {
+
+// "name (*.a; *.b)|*.a;*.b|"
+std::string Filter(const std::string& name, const std::vector<std::string>& suffixes) {
+    std::string shown, patterns;
+    for (const std::string& suffix : suffixes) {
+        shown += (shown.empty() ? "*." : "; *.") + suffix;
+        patterns += (patterns.empty() ? "*." : ";*.") + suffix;
+    }
+    return name + " (" + shown + ")|" + patterns + "|";
+}
+
+} // namespace
 
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -19,11 +35,16 @@ BrowseStart ChooseBrowseStart(const std::string& imagePath, const std::string& l
     return {dir, imagePath.substr(dir.size())};
 }
 
-std::string BrowseFilterText(bool videoAvailable) {
+std::string BrowseFilterText(bool video) {
     std::string text = LoadStringResource(IDS_BITMAP_FILTER);
-    if (videoAvailable) text += LoadStringResource(IDS_VIDEO_FILTER);
-    // Last, so the bitmap and video filters keep the indices they always had.
-    return text + kPictureFilter + "|";
+    if (video) text += LoadStringResource(IDS_VIDEO_FILTER);
+    // After them, so the bitmap and video filters keep the indices they always had.
+    std::vector<std::string> pictures = PictureFileSuffixes();
+    if (pictures.size() <= 2)
+        pictures.insert(pictures.end(), std::begin(kDefaultPictureTypes), std::end(kDefaultPictureTypes));
+    text += Filter("Pictures", pictures);
+    if (video) text += Filter("Video files", PictureFolder::VideoSuffixes());
+    return text + "|";
 }
 
 namespace {

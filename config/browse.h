@@ -17,12 +17,13 @@ struct BrowseStart {
 // otherwise in the current path's directory with its file name.
 BrowseStart ChooseBrowseStart(const std::string& imagePath, const std::string& lastBrowseDir);
 
-// The pictures the face images read through the desktop's picture decoder.
-extern const char kPictureFilter[];
+// The picture types offered when no decoder has said what it reads.
+extern const char* const kDefaultPictureTypes[5];
 
-// Strings 105 and (only with video available) 106, the pictures, then the
-// closing "|".
-std::string BrowseFilterText(bool videoAvailable);
+// Strings 105 and (with video on) 106, where they always were; then every
+// picture type the faces read ("Pictures": bitmaps and the installed
+// decoder's types), then (with video on) the video types, then the closing "|".
+std::string BrowseFilterText(bool video);
 
 struct FileFilter {
     std::string name;                  // as the user sees it

@@ -32,6 +32,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QTimer>
 
 namespace {
 
@@ -79,6 +80,10 @@ ConfigDialog::ConfigDialog(CubeConfigDialog* logic, PlatformWindow* owner)
     // F1 anywhere in the dialog opens the contents, whatever had the focus.
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] { this->logic->OnHelp(); });
+    // The picture folder is read while the dialog runs: its count follows.
+    auto* folderCount = new QTimer(this);
+    connect(folderCount, &QTimer::timeout, this, [this] { this->logic->UpdateFolderCount(); });
+    folderCount->start(500);
 }
 
 ConfigDialog::~ConfigDialog() {
@@ -116,6 +121,9 @@ void ConfigDialog::BuildControls() {
                 case IDC_BROWSE:
                     logic->OnBrowse();
                     break;
+                case IDC_FOLDER_BROWSE:
+                    logic->OnFolderBrowse();
+                    break;
                 case IDC_HELP:
                     logic->OnHelp();
                     break;
@@ -142,7 +150,7 @@ void ConfigDialog::BuildControls() {
             if (IsNumericEdit(c.id))
                 connect(e, &QLineEdit::textChanged, this, [this] { logic->OnSettingsChanged(); });
             else
-                e->installEventFilter(this); // Image Path: its losing the focus counts
+                e->installEventFilter(this); // Image Path, Picture Folder: their losing the focus counts
             w = e;
             break;
         }
@@ -265,6 +273,7 @@ std::string ConfigDialog::GetText(int32_t id) {
 
 void ConfigDialog::SetText(int32_t id, const std::string& text) {
     if (auto* e = qobject_cast<QLineEdit*>(Control(id))) e->setText(QString::fromStdString(text));
+    if (auto* l = qobject_cast<QLabel*>(Control(id))) l->setText(QString::fromStdString(text));
 }
 
 bool ConfigDialog::GetCheck(int32_t id) {
@@ -364,6 +373,17 @@ bool ConfigDialog::RunOpenFileDialog(const OpenFileRequest& request, OpenFileRes
     return true;
 }
 
+bool ConfigDialog::RunFolderDialog(const std::string& start, std::string& chosen) {
+    QFileDialog chooser(this, QStringLiteral("Picture Folder"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOption(QFileDialog::ShowDirsOnly);
+    if (!start.empty()) chooser.setDirectory(QString::fromStdString(start));
+    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return false;
+    chosen = chooser.selectedFiles().first().toStdString();
+    return true;
+}
+
 void ConfigDialog::ShowHelpContents() {
     ShowHelpWindow();
 }
@@ -444,5 +464,6 @@ void ConfigDialog::contextMenuEvent(QContextMenuEvent* event) {
 bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut && watched == Control(IDC_IMAGE_PATH))
         logic->OnImagePathKillFocus();
+    if (event->type() == QEvent::FocusOut && watched == Control(IDC_FOLDER)) logic->OnFolderKillFocus();
     return QDialog::eventFilter(watched, event);
 }

@@ -50,6 +50,7 @@ class ConfigDialog : public QDialog, public ConfigView {
     void EnableOwner(bool enabled) override;
     void PostResetClick() override;
     bool RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) override;
+    bool RunFolderDialog(const std::string& start, std::string& chosen) override;
     void ShowHelpContents() override;
     void RunAboutBox() override;
     void StartTestRun(int32_t mouseTolerance) override;

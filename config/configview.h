@@ -22,7 +22,8 @@ class ConfigView {
   public:
     virtual ~ConfigView() = default;
 
-    // Edits. Setting a text may deliver its change notification at once.
+    // Edits (and static texts). Setting a text may deliver its change
+    // notification at once.
     virtual std::string GetText(int32_t id) = 0;
     virtual void SetText(int32_t id, const std::string& text) = 0;
     // Check boxes and radio buttons.
@@ -47,6 +48,9 @@ class ConfigView {
     virtual void PostResetClick() = 0;
     // Modal, owned by the dialog; false when cancelled.
     virtual bool RunOpenFileDialog(const OpenFileRequest& request, OpenFileResult& result) = 0;
+    // Modal: a folder, starting at start ("" for the chooser's own); false
+    // when cancelled.
+    virtual bool RunFolderDialog(const std::string& start, std::string& chosen) = 0;
     virtual void ShowHelpContents() = 0;
     virtual void RunAboutBox() = 0;
     // The full-screen saver over the animation as a test run owned by the

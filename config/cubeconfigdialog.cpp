@@ -9,6 +9,8 @@
 #include "config/resourceformat.h"
 #include "config/speedresult.h"
 #include "images/faceimage.h"
+#include "images/picturefolder.h"
+#include "images/videoimage.h"
 #include "resources/strings.h"
 #include "scene/cubeanimation.h"
 #include "settings/profile.h"
@@ -42,7 +44,11 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
         for (const NumericField& f : kNumericFields)
             text.*f.text = view->GetText(f.id);
         imagePath = view->GetText(IDC_IMAGE_PATH);
+        folderPath = view->GetText(IDC_FOLDER);
         settings.transparency = view->GetCheck(IDC_TRANSPARENCY) ? 1 : 0;
+        settings.smooth = view->GetCheck(IDC_SMOOTH) ? 1 : 0;
+        settings.fit = view->GetCheck(IDC_FIT) ? 1 : 0;
+        settings.allowVideo = view->GetCheck(IDC_ALLOW_VIDEO) ? 1 : 0;
         ParseSettingsText(text, settings);
         return;
     }
@@ -53,7 +59,11 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
     for (const NumericField& f : kNumericFields)
         view->SetText(f.id, text.*f.text);
     view->SetText(IDC_IMAGE_PATH, imagePath);
+    view->SetText(IDC_FOLDER, folderPath);
     view->SetCheck(IDC_TRANSPARENCY, settings.transparency != 0);
+    view->SetCheck(IDC_SMOOTH, settings.smooth != 0);
+    view->SetCheck(IDC_FIT, settings.fit != 0);
+    view->SetCheck(IDC_ALLOW_VIDEO, settings.allowVideo != 0);
     transferring = false;
 }
 
@@ -68,13 +78,20 @@ bool CubeConfigDialog::OnInitDialog() {
         view->SetCheck(id, id == IDC_FACE1);
     currentFace = settings.fixedFace ? 1 : 0;
     imagePath = settings.imageName[currentFace];
+    folderPath = settings.folder;
     UpdateSettings(false);
     lastBrowseDir.clear();
     if (settings.fixedFace) view->ShowControl(IDC_FACE6, false);
     UpdateTransparencyBox();
     view->CreatePreview(settings.transparency);
+    UpdateFolderCount();
     if (settings.failedImages > 0) {
-        SetPendingMessage(IDS_BITMAPS_FAILED);
+        // Which ones, so the user knows what to mend.
+        std::string text = LoadStringResource(IDS_BITMAPS_FAILED);
+        for (int i = 0; i < 6; ++i)
+            if (!settings.imageName[i].empty() && !settings.faceImage[i])
+                text += "\n" + settings.imageName[i];
+        SetPendingMessageText(text);
         ShowMessage(0);
         settings.failedImages = 0;
     }
@@ -111,7 +128,11 @@ void CubeConfigDialog::ReopenCurrentFace() {
     // The cubes borrow the images: the scene must stop pointing at the old
     // one before the message box's event loop lets a frame be drawn.
     RebuildScene();
-    if (!name.empty() && !face) ShowMessage(IDS_BITMAP_CORRUPT);
+    if (!name.empty() && !face) {
+        // The reader's own cause (a run-length file), or the plain one; and the file.
+        SetPendingMessageText(TakePendingMessageText(IDS_BITMAP_CORRUPT) + "\n" + name);
+        ShowMessage(0);
+    }
 }
 
 void CubeConfigDialog::OnImagePathKillFocus() {
@@ -125,14 +146,61 @@ void CubeConfigDialog::OnImagePathKillFocus() {
 void CubeConfigDialog::OnSettingsChanged() {
     if (transferring || !view) return;
     UpdateSettings(true);
+    // Ticked now, video faces are on for this run too: Browse offers videos
+    // and the preview plays them. Unticked, open videos play on; none opens.
+    if (settings.allowVideo && !IsVideoAvailable()) LoadVideoSupport(1);
     RebuildScene();
+    UpdateFolderCount();
+}
+
+void CubeConfigDialog::TakeFolder() {
+    if (settings.folder == folderPath) return;
+    settings.folder = folderPath;
+    RebuildScene();
+    UpdateFolderCount();
+}
+
+void CubeConfigDialog::OnFolderKillFocus() {
+    if (!view) return;
+    UpdateSettings(true);
+    TakeFolder();
+}
+
+void CubeConfigDialog::OnFolderBrowse() {
+    if (!view) return;
+    UpdateSettings(true);
+    std::string chosen;
+    if (!view->RunFolderDialog(folderPath.empty() ? lastBrowseDir : folderPath, chosen)) return;
+    folderPath = chosen;
+    UpdateSettings(false);
+    TakeFolder();
+}
+
+void CubeConfigDialog::UpdateFolderCount() {
+    if (!view) return;
+    const PictureFolder* folder = animation ? animation->pictureFolder.get() : nullptr;
+    std::string text;
+    if (!settings.folder.empty() && folder) {
+        const PictureFolder::Status status = folder->GetStatus();
+        const int32_t pictures = status.files - static_cast<int32_t>(status.failed.size());
+        if (!status.scanned)
+            text = "Reading the folder...";
+        else if (!status.readable)
+            text = "The folder cannot be read";
+        else if (pictures <= 0)
+            text = "The folder has no pictures Pavo Cube reads";
+        else
+            text = "The folder gave " + std::to_string(pictures) + (pictures == 1 ? " picture" : " pictures");
+    }
+    view->SetText(IDC_FOLDER_COUNT, text);
 }
 
 void CubeConfigDialog::OnBrowse() {
     if (!view) return;
     const BrowseStart start = ChooseBrowseStart(imagePath, lastBrowseDir);
     const OpenFileRequest request{start.directory, start.fileName,
-                                  BrowseFilterText(view->VideoFacesAvailable()), filterIndex};
+                                  BrowseFilterText(settings.allowVideo && view->VideoFacesAvailable()),
+                                  filterIndex};
     OpenFileResult result;
     if (!view->RunOpenFileDialog(request, result)) return;
     imagePath = result.path;
@@ -199,6 +267,7 @@ void CubeConfigDialog::OnOK() {
     // A path typed and confirmed with Enter never lost the focus: take it
     // as the field leaving, or it would be silently dropped.
     if (view->GetText(IDC_IMAGE_PATH) != settings.imageName[currentFace]) OnImagePathKillFocus();
+    if (view->GetText(IDC_FOLDER) != settings.folder) OnFolderKillFocus();
     UpdateSettings(true);
     // Unwritten settings keep the dialog open, so nothing the user chose
     // is lost; Cancel still leaves.

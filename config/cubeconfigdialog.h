@@ -38,6 +38,11 @@ class CubeConfigDialog {
     void OnImagePathKillFocus();
     void OnSettingsChanged(); // any numeric edit changed, or the check box clicked
     void OnBrowse();
+    void OnFolderKillFocus();
+    void OnFolderBrowse();
+    // The line saying what the picture folder gave; the window calls it now
+    // and then while the folder is being read.
+    void UpdateFolderCount();
     void OnHelp();
     void OnAbout();
     int OnPreviewClick();
@@ -61,6 +66,7 @@ class CubeConfigDialog {
     // The dialog's transient record: the texts its controls hold.
     SettingsText text;
     std::string imagePath;
+    std::string folderPath;  // the Picture Folder field
     int32_t currentFace = 0; // the imageName entry the Image Path field edits
     std::string lastBrowseDir;
     uint32_t filterIndex = 0;
@@ -72,6 +78,8 @@ class CubeConfigDialog {
     int32_t saveAfterBenchmark = 0; // ...and is saved (first showing)
 
   private:
+    // The folder field's text as the settings' folder, the scene rebuilt.
+    void TakeFolder();
     // The face image at currentFace reopened from its name, the scene rebuilt.
     void ReopenCurrentFace();
     // The scene rebuilt: the speed test's while one runs, else the settings'.

@@ -41,6 +41,14 @@ constexpr ControlTemplate kConfigControls[] = {
     {IDC_BENCHMARK, K::PushButton, "Bench&mark", 190, 58, 50, 14},
     {IDC_RESET, K::PushButton, "&Reset", 190, 76, 50, 14},
     {IDC_PREVIEW, K::BlackFrame, "", 158, 124, 82, 61},
+    // Photos: a folder for the faces no image fixes, how they are drawn.
+    {1045, K::Static, "Picture Folder", 10, 192, 60, 8},
+    {IDC_FOLDER, K::Edit, "", 10, 203, 168, 12, true},
+    {IDC_FOLDER_BROWSE, K::PushButton, "F&older...", 190, 202, 50, 14},
+    {IDC_FOLDER_COUNT, K::Static, "", 10, 218, 230, 8},
+    {IDC_SMOOTH, K::AutoCheckBox, "Smooth pictures", 10, 232, 70, 10},
+    {IDC_FIT, K::AutoCheckBox, "Crop to fill the faces", 84, 232, 84, 10},
+    {IDC_ALLOW_VIDEO, K::AutoCheckBox, "Allow video files", 172, 232, 68, 10},
 };
 
 // The version line starts with a placeholder that initialisation replaces.
@@ -53,7 +61,7 @@ constexpr ControlTemplate kAboutControls[] = {
 
 } // namespace
 
-const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 189, kConfigControls};
+const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 248, kConfigControls};
 const DialogTemplate kAboutDialogTemplate = {100, "About Screen Saver", 34, 22, 173, 65, kAboutControls};
 
 int FaceOfButton(int32_t id) {

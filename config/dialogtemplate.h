@@ -55,6 +55,12 @@ enum : int32_t {
     IDC_BOX_SPACING = 1036,
     IDC_PREVIEW = 1040,
     IDC_HELP = 1042,
+    IDC_FOLDER = 1046,        // the picture folder
+    IDC_FOLDER_BROWSE = 1047, // its chooser
+    IDC_FOLDER_COUNT = 1048,  // what the folder gave
+    IDC_SMOOTH = 1049,
+    IDC_FIT = 1050,
+    IDC_ALLOW_VIDEO = 1051,
     IDC_VERSION = 1043, // About box: the version line
     IDC_NOTICE = 1044,  // About box: the notice line
     IDC_BENCHMARK = 57671,

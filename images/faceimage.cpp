@@ -11,7 +11,10 @@ FaceImage* ImageList = nullptr;
 
 namespace {
 const BITMAPINFOHEADER* DefaultDib = nullptr;
-}
+// The logo's halvings, made for the logo they were made of.
+const BITMAPINFOHEADER* logoLevelsOf = nullptr;
+MipLevels logoLevels;
+} // namespace
 
 FaceImage::FaceImage(std::string imageName) : next(ImageList), name(std::move(imageName)) {
     if (next) next->prev = this;
@@ -30,12 +33,17 @@ const BITMAPINFOHEADER* FaceImage::GetDib() {
     return DefaultDib;
 }
 
+const BITMAPINFOHEADER* FaceImage::GetSmoothDib(double texelsPerPixel) {
+    return GetSmoothDefaultDib(texelsPerPixel);
+}
+
 void FaceImage::SetTime(uint32_t now) {
     time = now;
 }
 
-BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture)
-    : FaceImage(std::move(imageName)), dib(picture) {}
+BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture, MipLevels madeLevels)
+    : FaceImage(std::move(imageName)), dib(picture), levels(std::move(madeLevels)),
+      levelsTried(levels.Count() > 0) {}
 
 BitmapImage::~BitmapImage() {
     FreeDib(dib);
@@ -43,6 +51,15 @@ BitmapImage::~BitmapImage() {
 
 const BITMAPINFOHEADER* BitmapImage::GetDib() {
     return dib ? dib : FaceImage::GetDib();
+}
+
+const BITMAPINFOHEADER* BitmapImage::GetSmoothDib(double texelsPerPixel) {
+    if (!dib) return FaceImage::GetSmoothDib(texelsPerPixel);
+    if (!levelsTried && texelsPerPixel >= 2.0) {
+        levelsTried = true; // without memory for them the picture stays as it is
+        levels.Build(dib);
+    }
+    return levels.Pick(dib, texelsPerPixel);
 }
 
 FaceImage* FindImage(std::string_view name) {
@@ -71,6 +88,19 @@ void SetTimeAll(uint32_t now) {
 
 const BITMAPINFOHEADER* GetImageDib(FaceImage* image) {
     return image ? image->GetDib() : DefaultDib;
+}
+
+const BITMAPINFOHEADER* GetSmoothImageDib(FaceImage* image, double texelsPerPixel) {
+    return image ? image->GetSmoothDib(texelsPerPixel) : GetSmoothDefaultDib(texelsPerPixel);
+}
+
+const BITMAPINFOHEADER* GetSmoothDefaultDib(double texelsPerPixel) {
+    if (!DefaultDib || !(texelsPerPixel >= 2.0)) return DefaultDib;
+    if (logoLevelsOf != DefaultDib) {
+        logoLevelsOf = DefaultDib;
+        logoLevels.Build(DefaultDib);
+    }
+    return logoLevels.Pick(DefaultDib, texelsPerPixel);
 }
 
 const BITMAPINFOHEADER* GetDefaultDib() {

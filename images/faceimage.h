@@ -5,6 +5,7 @@
 // images decode on threads of their own, images/videoimage.h).
 #pragma once
 
+#include "images/miplevels.h"
 #include "render/dibtypes.h"
 
 #include <cstdint>
@@ -26,6 +27,10 @@ class FaceImage {
     // The packed DIB to draw now; the base class gives the logo. Null only
     // when the logo itself is missing.
     virtual const BITMAPINFOHEADER* GetDib();
+    // What GetDib gives, or a pre-filtered halving of it to draw where one
+    // screen pixel spans texelsPerPixel of its texels (MipLevels::Pick).
+    // The base class gives the logo's; images that keep no levels, GetDib.
+    virtual const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel);
     // Called on every idle tick with the millisecond clock. Images that change
     // over time do their own work first, then call this.
     virtual void SetTime(uint32_t now);
@@ -40,12 +45,17 @@ class FaceImage {
 // A still picture read once from a bitmap file.
 class BitmapImage : public FaceImage {
   public:
-    // Takes ownership of dib (a block from LoadDibFile, or null).
-    BitmapImage(std::string name, BITMAPINFOHEADER* dib);
+    // Takes ownership of dib (a block from LoadDibFile, or null) and of its
+    // levels, when they were made beforehand (else the first smooth draw
+    // makes them).
+    BitmapImage(std::string name, BITMAPINFOHEADER* dib, MipLevels levels = {});
     ~BitmapImage() override;
     const BITMAPINFOHEADER* GetDib() override; // dib, or the logo when dib is null
+    const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel) override;
 
     BITMAPINFOHEADER* dib = nullptr;
+    MipLevels levels;
+    bool levelsTried = false;
 };
 
 // Head of the list of every image in existence, newest first.
@@ -61,6 +71,10 @@ void DeleteAllImages();
 void SetTimeAll(uint32_t now);
 // The image's picture, or the logo for null.
 const BITMAPINFOHEADER* GetImageDib(FaceImage* image);
+// The same at the level for texelsPerPixel (FaceImage::GetSmoothDib).
+const BITMAPINFOHEADER* GetSmoothImageDib(FaceImage* image, double texelsPerPixel);
+// The built-in logo at that level (its halvings are made on first use).
+const BITMAPINFOHEADER* GetSmoothDefaultDib(double texelsPerPixel);
 
 // The built-in logo (set once at start-up, read-only, never freed), or null.
 const BITMAPINFOHEADER* GetDefaultDib();

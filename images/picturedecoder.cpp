@@ -3,21 +3,36 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace {
 
 PictureDecoder installedDecoder = nullptr;
+std::vector<std::string> decoderSuffixes;
 
 BITMAPINFOHEADER* DecodeRegularFile(const char* fileName) {
     // Only regular files: a decoder opening a FIFO would wait for a writer.
     struct stat info;
     if (::stat(fileName, &info) != 0 || !S_ISREG(info.st_mode)) return nullptr;
-    return installedDecoder(fileName);
+    return installedDecoder(fileName, MaxPictureSide);
 }
 
 } // namespace
 
-void SetPictureDecoder(PictureDecoder decoder) {
+void SetPictureDecoder(PictureDecoder decoder, std::vector<std::string> suffixes) {
     installedDecoder = decoder;
+    decoderSuffixes = decoder ? std::move(suffixes) : std::vector<std::string>();
+}
+
+PictureDecoder GetPictureDecoder() {
+    return installedDecoder;
+}
+
+std::vector<std::string> PictureFileSuffixes() {
+    std::vector<std::string> all{"bmp", "dib"};
+    for (const std::string& s : decoderSuffixes)
+        if (std::find(all.begin(), all.end(), s) == all.end()) all.push_back(s);
+    return all;
 }
 
 FaceImage* OpenPictureImage(std::string_view name) {

@@ -6,7 +6,9 @@
 #include "images/faceimage.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // Pictures are scaled down, smoothly, to at most this many pixels on their
 // long side when they are decoded: a large photo then costs little memory
@@ -20,11 +22,17 @@ inline constexpr int MaxPictureSide = 2048;
 inline constexpr int64_t MaxStoredPicturePixels = int64_t(1) << 27;
 
 // Decodes the file into a packed DIB made by NewRgb32Dib (images/dib.h),
-// upright and bottom-up, at most MaxPictureSide on its long side; null when
-// it cannot.
-using PictureDecoder = BITMAPINFOHEADER* (*)(const char* fileName);
-// Null removes the decoder; without one no picture opens.
-void SetPictureDecoder(PictureDecoder decoder);
+// upright and bottom-up, at most maxSide on its long side; null when it
+// cannot. It may be called from more than one thread at once.
+using PictureDecoder = BITMAPINFOHEADER* (*)(const char* fileName, int maxSide);
+// Null removes the decoder; without one no picture opens. suffixes: the file
+// name endings, lower case without the dot, of the formats it reads (what a
+// picture folder looks for).
+void SetPictureDecoder(PictureDecoder decoder, std::vector<std::string> suffixes = {});
+PictureDecoder GetPictureDecoder();
+// The endings of every picture file a face opens: "bmp", "dib" and the
+// decoder's.
+std::vector<std::string> PictureFileSuffixes();
 
 // The shared image named name, or a new one from the decoder; null when
 // there is no decoder, the name is not a regular file or it does not decode.

@@ -7,6 +7,7 @@
 #include "images/picturedecoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -19,7 +20,8 @@
 namespace {
 
 PavoVideoEntryPoints Video;
-bool Available = false;
+// Read by the picture folder's thread as it opens videos ahead.
+std::atomic<bool> Available{false};
 // Set by the first SetTime of any video image; a flag of its own so that a
 // clock reading of 0 is a start like any other.
 bool ClockStarted = false;
@@ -97,34 +99,49 @@ FaceImage* OpenVideoImage(std::string_view name) {
     if (FaceImage* found = FindImage(name)) return found;
     std::string fileName(name);
     PavoVideoStream* stream = nullptr;
-    Video.streamOpenFromFile(&stream, fileName.c_str()); // the code is not needed: the pointer tells
-    if (!stream) return nullptr;
+    PavoVideoFrameReader* reader = nullptr;
+    if (!OpenVideoFile(fileName, MaxPictureSide, &stream, &reader)) return nullptr;
+    return AdoptVideoFile(std::move(fileName), stream, reader);
+}
+
+bool OpenVideoFile(const std::string& fileName, int maxSide, PavoVideoStream** stream,
+                   PavoVideoFrameReader** reader) {
+    *stream = nullptr;
+    *reader = nullptr;
+    if (!Available) return false;
+    Video.streamOpenFromFile(stream, fileName.c_str()); // the code is not needed: the pointer tells
+    if (!*stream) return false;
     // A face never shows more than a shrunk still picture would: larger
     // frames are delivered at that size, which bounds what each costs to
     // convert, copy and keep.
+    maxSide = std::clamp(maxSide, 1, MaxPictureSide);
     PavoVideoInfo info{};
-    Video.streamInfo(stream, &info, sizeof info);
+    Video.streamInfo(*stream, &info, sizeof info);
     BITMAPINFOHEADER shrunk{};
     const BITMAPINFOHEADER* wanted = nullptr;
-    if (std::max(info.width, info.height) > MaxPictureSide) {
+    if (std::max(info.width, info.height) > maxSide) {
         shrunk.biSize = sizeof shrunk;
         shrunk.biBitCount = 32;
         const bool wide = info.width >= info.height;
         const int64_t shortSide =
-            int64_t(wide ? info.height : info.width) * MaxPictureSide / std::max(info.width, info.height);
-        shrunk.biWidth = wide ? MaxPictureSide : int32_t(std::max<int64_t>(1, shortSide));
-        shrunk.biHeight = wide ? int32_t(std::max<int64_t>(1, shortSide)) : MaxPictureSide;
+            int64_t(wide ? info.height : info.width) * maxSide / std::max(info.width, info.height);
+        shrunk.biWidth = wide ? maxSide : int32_t(std::max<int64_t>(1, shortSide));
+        shrunk.biHeight = wide ? int32_t(std::max<int64_t>(1, shortSide)) : maxSide;
         wanted = &shrunk;
     }
-    PavoVideoFrameReader* reader = Video.getFrameOpen(stream, wanted);
-    if (!reader) {
-        Video.streamRelease(stream);
-        return nullptr;
+    *reader = Video.getFrameOpen(*stream, wanted);
+    if (!*reader) {
+        Video.streamRelease(*stream);
+        *stream = nullptr;
+        return false;
     }
-    auto* image = new (std::nothrow) VideoImage(std::move(fileName), stream, reader);
+    return true;
+}
+
+FaceImage* AdoptVideoFile(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* reader) {
+    auto* image = new (std::nothrow) VideoImage(std::move(name), stream, reader);
     if (!image) {
-        Video.getFrameClose(reader);
-        Video.streamRelease(stream);
+        CloseVideoFile(stream, reader);
         return nullptr;
     }
     if (!image->Start()) {
@@ -132,6 +149,11 @@ FaceImage* OpenVideoImage(std::string_view name) {
         return nullptr;
     }
     return image;
+}
+
+void CloseVideoFile(PavoVideoStream* stream, PavoVideoFrameReader* reader) {
+    if (reader) Video.getFrameClose(reader);
+    if (stream) Video.streamRelease(stream);
 }
 
 // What a video image and its thread share, under VideoLock. The thread owns
@@ -264,6 +286,11 @@ void VideoImage::TakeDecodedFrame() {
     decoder->readyNew = false;
     shownIndex = decoder->readyIndex;
     if (shownIndex >= 0) std::swap(shown, decoder->ready);
+}
+
+const BITMAPINFOHEADER* VideoImage::GetSmoothDib(double texelsPerPixel) {
+    const BITMAPINFOHEADER* frame = GetDib();
+    return frame == GetDefaultDib() ? GetSmoothDefaultDib(texelsPerPixel) : frame;
 }
 
 const BITMAPINFOHEADER* VideoImage::GetDib() {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,16 @@ int32_t IsVideoAvailable();
 // video stream; null when video is not available or the file has no
 // decodable video stream. Callers try it after OpenBitmapImage.
 FaceImage* OpenVideoImage(std::string_view name);
+
+// The two halves of OpenVideoImage for a thread that opens files ahead of the
+// drawing thread: the stream and frame reader of the file, frames at most
+// maxSide on the long side (true), touching no image; then, on the drawing
+// thread, a new video image over them (null when it cannot be had; they are
+// given back then). Opened ones not wanted are closed with CloseVideoFile.
+bool OpenVideoFile(const std::string& fileName, int maxSide, PavoVideoStream** stream,
+                   PavoVideoFrameReader** reader);
+FaceImage* AdoptVideoFile(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* reader);
+void CloseVideoFile(PavoVideoStream* stream, PavoVideoFrameReader* reader);
 
 // Makes video available through these entry points (copied) as if the plugin
 // had been loaded, calling its init; null makes it unavailable. This is what
@@ -70,6 +81,9 @@ class VideoImage : public FaceImage {
     // decoded before it while it is still on its way; the logo when the
     // frame could not be delivered or the stream is empty.
     const BITMAPINFOHEADER* GetDib() override;
+    // Frames change too often to keep halvings of them: the frame itself
+    // (the logo's levels while the logo stands in).
+    const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel) override;
     // Picks the frame due at now and, when it changes, asks the thread for
     // it; puts up a frame the thread has finished since.
     void SetTime(uint32_t now) override;

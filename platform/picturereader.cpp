@@ -9,22 +9,30 @@
 #include <QImage>
 #include <QImageReader>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
 // The size to decode at: the picture's own, or shrunk with its proportions
-// kept so that the long side is MaxPictureSide. A quarter turn of the EXIF
+// kept so that the long side is maxSide. A quarter turn of the EXIF
 // orientation swaps the sides but not which one is long.
-QSize DecodeSize(QSize size) {
+QSize DecodeSize(QSize size, int maxSide) {
     const int longSide = std::max(size.width(), size.height());
-    if (longSide <= MaxPictureSide) return size;
-    return size.scaled(MaxPictureSide, MaxPictureSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    if (longSide <= maxSide) return size;
+    return size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
 } // namespace
 
 BITMAPINFOHEADER* ReadPicture(const char* fileName) {
+    return ReadPictureAtMost(fileName, MaxPictureSide);
+}
+
+BITMAPINFOHEADER* ReadPictureAtMost(const char* fileName, int maxSide) {
+    maxSide = std::clamp(maxSide, 1, MaxPictureSide);
     QImageReader reader(QFile::decodeName(fileName));
     reader.setAutoTransform(true);
     const QSize stored = reader.size();
@@ -33,12 +41,12 @@ BITMAPINFOHEADER* ReadPicture(const char* fileName) {
     if (stored.isValid()) {
         // Readers that can decode at a smaller size (JPEG) then never hold
         // the whole photo; the others are scaled smoothly by QImageReader.
-        const QSize wanted = DecodeSize(stored);
+        const QSize wanted = DecodeSize(stored, maxSide);
         if (wanted != stored) reader.setScaledSize(wanted);
     }
     QImage image = reader.read();
     if (image.isNull()) return nullptr;
-    const QSize wanted = DecodeSize(image.size());
+    const QSize wanted = DecodeSize(image.size(), maxSide);
     if (wanted != image.size()) image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     // Premultiplied, so that what is see-through in the file shows black, the
@@ -59,5 +67,8 @@ BITMAPINFOHEADER* ReadPicture(const char* fileName) {
 }
 
 void InstallPictureReader() {
-    SetPictureDecoder(&ReadPicture);
+    std::vector<std::string> suffixes;
+    for (const QByteArray& format : QImageReader::supportedImageFormats())
+        suffixes.push_back(format.toLower().toStdString());
+    SetPictureDecoder(&ReadPictureAtMost, std::move(suffixes));
 }

@@ -4,7 +4,8 @@
 
 #include "render/dibtypes.h"
 
-// Installs ReadPicture as the face images' picture decoder (SetPictureDecoder).
+// Installs ReadPictureAtMost as the face images' picture decoder
+// (SetPictureDecoder), with the endings of every format Qt's reader knows.
 void InstallPictureReader();
 
 // The file's picture (the first frame of an animation) turned upright by its
@@ -12,3 +13,5 @@ void InstallPictureReader();
 // long side, composited over black, as a 32-bit bottom-up packed DIB; null
 // when Qt cannot read it or it claims more than MaxStoredPicturePixels.
 BITMAPINFOHEADER* ReadPicture(const char* fileName);
+// The same at most maxSide on the long side. Safe from any thread.
+BITMAPINFOHEADER* ReadPictureAtMost(const char* fileName, int maxSide);

@@ -2,6 +2,9 @@
 // order of one frame.
 #include "scene/cubeanimation.h"
 
+#include "images/picturedecoder.h"
+#include "images/picturefolder.h"
+#include "images/videoimage.h"
 #include "scene/box3d.h"
 #include "scene/fpsoverlay.h"
 #include "scene/imagecube.h"
@@ -11,7 +14,19 @@
 #include "surface/plumeregion.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
+
+namespace {
+
+// The camera of CreateView and the orbit of the cubes.
+constexpr double kEyeDistance = 33.0, kViewDistance = 24.0, kViewWidth = 11.0;
+// The orbit's nearest point to the eye, with room for the bobbing and tilt.
+constexpr double kNearestOrbit = kEyeDistance - 8.0 - 0.5;
+
+} // namespace
+
+CubeAnimation::CubeAnimation(const CubeProfile* settingsProfile) : profile(settingsProfile) {}
 
 CubeAnimation::~CubeAnimation() {
     objects.DeleteAll();
@@ -23,8 +38,75 @@ CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
     ForgetRegion();
     // The eye 33 units in front of the origin; at depth 24 a span of 11
     // world units fills the surface width.
-    return new (std::nothrow)
-        CC3DView(windowRect, Vector4(0, 0, -33, 1), Vector4(0, 0, 0, 1), Vector4(0, 1, 0, 0), 24.0, 11.0);
+    NoteSurfaceWidth(windowRect.right - windowRect.left);
+    return new (std::nothrow) CC3DView(windowRect, Vector4(0, 0, -kEyeDistance, 1), Vector4(0, 0, 0, 1),
+                                       Vector4(0, 1, 0, 0), kViewDistance, kViewWidth);
+}
+
+void CubeAnimation::NoteSurfaceWidth(int32_t width) {
+    if (width <= widestSurface) return;
+    widestSurface = width;
+    if (pictureFolder) pictureFolder->SetMaxSide(PictureSide());
+}
+
+int32_t CubeAnimation::FacePixelsAtMost(double cubeSize, int32_t surfaceWidth) {
+    // The nearest corner of a cube at the orbit's nearest point sets the scale.
+    const double depth = std::fmax(1.0, kNearestOrbit - cubeSize * std::sqrt(3.0) / 2.0);
+    const double pixels = cubeSize * kViewDistance * surfaceWidth / (kViewWidth * depth);
+    return static_cast<int32_t>(std::clamp(std::ceil(pixels), 1.0, double(MaxPictureSide)));
+}
+
+int32_t CubeAnimation::PictureSide() const {
+    const int32_t face = FacePixelsAtMost(pictureCubeSize, widestSurface > 0 ? widestSurface : kAssumedWidth);
+    // Cropped, the short side spans the face: the long one may be twice that.
+    return std::min(pictures.fit ? 2 * face : face, MaxPictureSide);
+}
+
+void CubeAnimation::PreparePictures(const CubeSettings& s) {
+    pictures.smooth = s.smooth;
+    pictures.fit = s.fit;
+    for (int k = 0; k < 6; ++k)
+        pictures.fixed[k] = !s.imageName[k].empty();
+    if (s.folder.empty()) {
+        pictures.folder = nullptr;
+        pictureFolder.reset();
+        return;
+    }
+    pictureCubeSize = s.cubeSize;
+    PictureFolderOptions options;
+    options.folder = s.folder;
+    options.maxSide = PictureSide();
+    options.levels = s.smooth != 0;
+    options.video = s.allowVideo != 0 && IsVideoAvailable();
+    const PictureFolderOptions* now = pictureFolder ? &pictureFolder->Options() : nullptr;
+    if (!now || now->folder != options.folder || now->levels != options.levels ||
+        now->video != options.video) {
+        pictures.folder = nullptr;
+        pictureFolder.reset(); // the cubes holding its pictures are gone already
+        pictureFolder = std::make_unique<PictureFolder>(options);
+    } else {
+        pictureFolder->SetMaxSide(options.maxSide);
+    }
+    pictures.folder = pictureFolder.get();
+}
+
+int CubeAnimation::PictureSetFor(const PlumeRegion* surface) {
+    ++framesDrawn;
+    int set = -1, oldest = 0;
+    for (int i = 0; i < ImageCube::kPictureSets && set < 0; ++i) {
+        if (pictureSurfaces[i] == surface) set = i;
+        if (pictureSetDrawn[i] < pictureSetDrawn[oldest]) oldest = i;
+    }
+    if (set < 0) {
+        // A new surface (a window made since, or a freed one's address
+        // again): the set drawn longest ago, or never, its pictures given back.
+        set = oldest;
+        pictureSurfaces[set] = surface;
+        for (ThreeDObject* object = objects.head; object; object = object->next)
+            if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->ReleasePictureSet(set);
+    }
+    pictureSetDrawn[set] = framesDrawn;
+    return set;
 }
 
 int CubeAnimation::BuildScene() {
@@ -34,8 +116,9 @@ int CubeAnimation::BuildScene() {
     } else {
         static const CubeSettings kDefaults;
         const CubeSettings& s = profile ? profile->settings : kDefaults;
+        PreparePictures(s);
         CreateObjects(s.boxNumber, s.boxSize, s.boxSpeed, s.boxSpacing, s.cubeNumber, s.cubeSize, s.cubeSpeed,
-                      s.faceImage);
+                      s.faceImage, &pictures);
     }
     if (fpsMeter) objects.AddHead(new (std::nothrow) FpsOverlay(fpsMeter));
     ForgetRegion(); // the next frame on every surface clears it
@@ -44,7 +127,7 @@ int CubeAnimation::BuildScene() {
 
 void CubeAnimation::CreateObjects(int boxCount, double boxSize, double boxSpeed, double boxSpacing,
                                   int cubeCount, double cubeSize, double cubeSpeed,
-                                  FaceImage* const* faceImages) {
+                                  FaceImage* const* faceImages, const CubePictures* cubePictures) {
     // Counts come from the profile as stored. The dialog keeps them to 16 cubes
     // and 256 boxes; a hand-edited profile asking for millions would only
     // exhaust memory, so far beyond any real scene the count stops.
@@ -65,7 +148,7 @@ void CubeAnimation::CreateObjects(int boxCount, double boxSize, double boxSpeed,
     const double step = 6.0 / cubeCount;
     double phase = 0.0;
     for (int j = 0; j < cubeCount; ++j) {
-        objects.AddHead(new (std::nothrow) ImageCube(cubeSize, cubeSpeed, phase, faceImages));
+        objects.AddHead(new (std::nothrow) ImageCube(cubeSize, cubeSpeed, phase, faceImages, cubePictures));
         phase += step;
     }
 }
@@ -83,6 +166,10 @@ void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     objects.AnimateAll(sceneTime, camera->viewMatrix, camera->projection);
     surface->SetPerspective(1);
     if (surface != lastSurface) objects.SwitchSurface(lastSurface, surface);
+    // Each surface (monitor) shows its own folder pictures.
+    const int set = PictureSetFor(surface);
+    for (ThreeDObject* object = objects.head; object; object = object->next)
+        if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->pictureSet = set;
     objects.EraseAll(surface);
     objects.DrawAll(surface);
     lastSurface = surface;

@@ -5,19 +5,23 @@
 #pragma once
 
 #include "scene/ccanimation.h"
+#include "scene/imagecube.h"
 #include "scene/threedobject.h"
 
 #include <cstdint>
+#include <memory>
 
-class CubeProfile; // settings/
-class FaceImage;   // images/
-class FpsMeter;    // scene/fpsoverlay.h
+class CubeProfile;   // settings/
+struct CubeSettings; // settings/
+class FaceImage;     // images/
+class FpsMeter;      // scene/fpsoverlay.h
+class PictureFolder; // images/
 
 class CubeAnimation : public CCAnimation {
   public:
     // profile: the settings the scene is built from, read at every build
     // (null: the defaults); not owned.
-    explicit CubeAnimation(const CubeProfile* profile = nullptr) : profile(profile) {}
+    explicit CubeAnimation(const CubeProfile* profile = nullptr);
     ~CubeAnimation() override;
 
     // Also forgets every surface, as ForgetRegion does.
@@ -49,7 +53,24 @@ class CubeAnimation : public CCAnimation {
     // Each count stops at kMaxObjectsOfAKind.
     static constexpr int kMaxObjectsOfAKind = 4096;
     void CreateObjects(int boxCount, double boxSize, double boxSpeed, double boxSpacing, int cubeCount,
-                       double cubeSize, double cubeSpeed, FaceImage* const* faceImages);
+                       double cubeSize, double cubeSpeed, FaceImage* const* faceImages,
+                       const CubePictures* cubePictures = nullptr);
+
+    // Smooth, Fit and the picture folder from the settings: the folder is
+    // opened when it is set (kept when nothing it depends on changed), closed
+    // when it is not.
+    void PreparePictures(const CubeSettings& settings);
+    // The texels a picture needs on its long side so that a face of a cube
+    // of cubeSize never shows it enlarged on a surface surfaceWidth wide.
+    static int32_t FacePixelsAtMost(double cubeSize, int32_t surfaceWidth);
+    // The folder's pictures are kept for the widest surface seen so far
+    // (every view made, and what the host says it will show); before any,
+    // for this width.
+    static constexpr int32_t kAssumedWidth = 1920;
+    void NoteSurfaceWidth(int32_t width);
+
+    CubeAnimation(const CubeAnimation&) = delete;
+    CubeAnimation& operator=(const CubeAnimation&) = delete;
 
     const CubeProfile* profile; // not owned
     bool benchmarkScene = false;
@@ -59,5 +80,20 @@ class CubeAnimation : public CCAnimation {
     uint32_t tickInterval = 15;
     uint32_t lastTick = 0;
     PlumeRegion* lastSurface = nullptr; // not owned
+    CubePictures pictures;
+    // Declared before the objects: the cubes give their pictures back first.
+    std::unique_ptr<PictureFolder> pictureFolder;
+    double pictureCubeSize = 0.0;
+    int32_t widestSurface = 0;
+    // The surfaces drawn lately, each with its own set of folder pictures,
+    // and the frame each was last drawn at (a new surface takes the set of
+    // the one drawn longest ago when all are taken).
+    const PlumeRegion* pictureSurfaces[ImageCube::kPictureSets] = {};
+    uint64_t pictureSetDrawn[ImageCube::kPictureSets] = {};
+    uint64_t framesDrawn = 0;
     ThreeDObjectList objects;
+
+  private:
+    int PictureSetFor(const PlumeRegion* surface);
+    int32_t PictureSide() const;
 };

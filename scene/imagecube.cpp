@@ -3,6 +3,7 @@
 #include "scene/imagecube.h"
 
 #include "images/faceimage.h"
+#include "images/picturefolder.h"
 #include "scene/frameclock.h"
 #include "scene/scenerandom.h"
 #include "scene/solid.h"
@@ -62,18 +63,28 @@ PlumePoint ToPoint(Pt p) {
 struct Band {
     Pt a0, a1, b0, b1;
 };
-Band Letterbox(Pt a0, Pt a1, Pt b0, Pt b1, double k) {
+Band Letterbox(Pt a0, Pt a1, Pt b0, Pt b1, double k, double overhang = kOverhang) {
     const Pt m = Mid(a0, a1), n = Mid(b0, b1);
     const Pt qa0 = m + (a0 - a1) * k, qa1 = m + (a1 - a0) * k;
     const Pt qb0 = n + (b0 - b1) * k, qb1 = n + (b1 - b0) * k;
-    return {qa0 - (qb0 - qa0) * kOverhang, qa1 - (qb1 - qa1) * kOverhang, qb0 + (qb0 - qa0) * kOverhang,
-            qb1 + (qb1 - qa1) * kOverhang};
+    return {qa0 - (qb0 - qa0) * overhang, qa1 - (qb1 - qa1) * overhang, qb0 + (qb0 - qa0) * overhang,
+            qb1 + (qb1 - qa1) * overhang};
+}
+
+double Length(PlumePoint a, PlumePoint b) {
+    return std::hypot(double(a.x) - double(b.x), double(a.y) - double(b.y)) / 65536.0;
 }
 
 } // namespace
 
-ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const* faceImages)
+ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const* faceImages,
+                     const CubePictures* pictures)
     : SolidObject(speed_, phase_) {
+    if (pictures) {
+        smooth = pictures->smooth;
+        fit = pictures->fit;
+        folder = pictures->folder;
+    }
     logoUntil = FrameClock + 1000u * static_cast<uint32_t>(SceneRandom() & 15);
     SetCorners(size, size, size);
     for (int f = 0; f < 6; ++f) {
@@ -82,6 +93,20 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
             face.vertex[k] = kFaceVertices[f][k];
         face.normal = FaceNormal(vertices, face.vertex);
         face.image = faceImages ? faceImages[f] : nullptr;
+        face.fromFolder = folder && !pictures->fixed[f];
+    }
+}
+
+ImageCube::~ImageCube() {
+    for (int set = 0; set < kPictureSets; ++set)
+        ReleasePictureSet(set);
+}
+
+void ImageCube::ReleasePictureSet(int set) {
+    for (Face& face : faces) {
+        FolderPicture& picture = face.folder[set];
+        if (picture.image) folder->Give(picture.image);
+        picture = {};
     }
 }
 
@@ -106,12 +131,26 @@ const Rect* ImageCube::Draw(PlumeRegion* surface) {
     for (int k = 0; k < 6; ++k) {
         PlumePoint p[4];
         if (!FaceCorners(projected, faces[k].vertex, p)) continue;
-        if (FacesViewer(p[0], p[1], p[2]))
+        if (FacesViewer(p[0], p[1], p[2])) {
             DrawFace(surface, k, p);
-        else if (k == 0 && logoUntil < FrameClock)
-            SwitchLogo(); // never seen happening: the face is turned away
+            continue;
+        }
+        // Never seen happening: the face is turned away.
+        if (k == 0 && logoUntil < FrameClock) SwitchLogo();
+        if (faces[k].fromFolder) NextFolderPicture(faces[k]);
+        faces[k].folder[pictureSet].seen = true;
     }
     return EndDrawnRect(surface);
+}
+
+void ImageCube::NextFolderPicture(Face& face) {
+    FolderPicture& current = face.folder[pictureSet];
+    if (current.image && !(current.shown && FrameClock - current.shownSince >= kMinShownMs)) return;
+    FaceImage* next = folder->Take();
+    if (!next) return; // nothing ready: the face keeps what it shows
+    folder->Give(current.image);
+    current.image = next;
+    current.shown = false;
 }
 
 void ImageCube::SwitchLogo() {
@@ -124,7 +163,8 @@ void ImageCube::SwitchLogo() {
     }
 }
 
-ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, const PlumePoint (&p)[4]) {
+ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, const PlumePoint (&p)[4],
+                                                int32_t fitMode) {
     const double xres = image->biXPelsPerMeter ? image->biXPelsPerMeter : kDefaultResolution;
     const double yres = image->biYPelsPerMeter ? image->biYPelsPerMeter : kDefaultResolution;
     const double width = image->biWidth / xres;
@@ -134,6 +174,17 @@ ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, c
 
     const Pt P0{double(p[0].x), double(p[0].y)}, P1{double(p[1].x), double(p[1].y)},
         P2{double(p[2].x), double(p[2].y)}, P3{double(p[3].x), double(p[3].y)};
+    if (fitMode == 1) {
+        // Cropped: the short side spans the face, the long one reaches past
+        // its edges by the same rule, growing instead of shrinking; the face
+        // outline cuts it.
+        if (height <= width) {
+            const Band band = Letterbox(P0, P1, P3, P2, 0.5 * aspect, 0.0);
+            return {{ToPoint(band.a0), ToPoint(band.a1), ToPoint(band.b0), ToPoint(band.b1)}, 0};
+        }
+        const Band band = Letterbox(P0, P3, P1, P2, 0.5 / aspect, 0.0);
+        return {{ToPoint(band.a0), ToPoint(band.b0), ToPoint(band.a1), ToPoint(band.b1)}, 0};
+    }
     if (height <= width) {
         // Wide: the height edges P0-P3 and P1-P2 shrink to 1/aspect.
         const Band band = Letterbox(P0, P3, P1, P2, 0.5 / aspect);
@@ -144,12 +195,42 @@ ImageCube::ImagePlacement ImageCube::PlaceImage(const BITMAPINFOHEADER* image, c
     return {{ToPoint(band.a0), ToPoint(band.a1), ToPoint(band.b0), ToPoint(band.b1)}, 1};
 }
 
+double ImageCube::TexelsPerPixel(const BITMAPINFOHEADER* image, const ImagePlacement& place) {
+    // The corners come as texel (0,0), (W,0), (0,H), (W,H).
+    const PlumePoint* c = place.corner;
+    const double across = (Length(c[0], c[1]) + Length(c[2], c[3])) / 2.0;
+    const double along = (Length(c[0], c[2]) + Length(c[1], c[3])) / 2.0;
+    const double width = image->biWidth, height = std::fabs(double(image->biHeight));
+    const double perPixelAcross = across > 0.0 ? width / across : 1e9;
+    const double perPixelAlong = along > 0.0 ? height / along : 1e9;
+    return std::fmax(perPixelAcross, perPixelAlong);
+}
+
 void ImageCube::DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]) {
-    const Face& face = faces[k];
-    const BITMAPINFOHEADER* image = (k == 0 && showLogo == 1) ? GetDefaultDib() : GetImageDib(face.image);
+    Face& face = faces[k];
+    FaceImage* source = face.image;
+    FolderPicture* picture = nullptr;
+    if (face.fromFolder) {
+        picture = &face.folder[pictureSet];
+        // A surface's first frame: nobody has seen the face yet.
+        if (!picture->seen && !picture->image) NextFolderPicture(face);
+        picture->seen = true;
+        source = picture->image;
+    }
+    const bool logo = k == 0 && showLogo == 1;
+    const BITMAPINFOHEADER* image = logo ? GetDefaultDib() : GetImageDib(source);
     if (!image) return; // no logo either: nothing to show
+    if (picture && picture->image && !logo && !picture->shown) {
+        picture->shown = true;
+        picture->shownSince = FrameClock;
+    }
     const double brightness = FaceBrightness(model, face.normal, light, 0.65);
-    const ImagePlacement place = PlaceImage(image, p);
+    const ImagePlacement place = PlaceImage(image, p, fit);
+    if (smooth) {
+        // The placement stays the full picture's; a level maps onto it whole.
+        const double texels = TexelsPerPixel(image, place);
+        image = logo ? GetSmoothDefaultDib(texels) : GetSmoothImageDib(source, texels);
+    }
     surface->SetBitmapFill(image, place.corner[0], place.corner[1], place.corner[2], place.corner[3],
                            brightness, place.fillMode, kTransparency, 0);
     surface->FillQuad(p[0], p[1], p[2], p[3]);

@@ -10,21 +10,54 @@
 #include <cstdint>
 
 class FaceImage;
+class PictureSource;
+
+// How the cubes of a scene show their pictures.
+struct CubePictures {
+    int32_t smooth = 0; // 1: faces drawn smaller than their picture take its halvings
+    int32_t fit = 0;    // pictures that are not square: 0 letterboxed, 1 cropped to fill the face
+    // Pictures for the faces no image fixes (not owned; outlives the cubes).
+    PictureSource* folder = nullptr;
+    bool fixed[6] = {}; // faces whose image the settings name
+};
 
 class ImageCube : public SolidObject {
   public:
     ImageCube() : ImageCube(1.0, 1.0, 0.0, nullptr) {}
     // faceImages: six borrowed images (entries may be null), or null for none.
-    ImageCube(double size, double speed, double phase, FaceImage* const* faceImages);
+    // pictures: null for the plain cube (no halvings, letterboxed, no folder).
+    ImageCube(double size, double speed, double phase, FaceImage* const* faceImages,
+              const CubePictures* pictures = nullptr);
+    // Gives every folder picture back.
+    ~ImageCube() override;
+    // Gives back the folder pictures of one set: its next frame is a new
+    // surface's first.
+    void ReleasePictureSet(int set);
 
     void Animate(double time, const Matrix4& view, const Matrix4& projection) override;
     const Rect* Draw(PlumeRegion* surface) override;
+
+    // Surfaces (monitors) that each show their own folder pictures; the
+    // animation says which one a frame is for.
+    static constexpr int kPictureSets = 8;
+    // A folder picture stays at least this long on screen; it changes only
+    // while its face is turned away.
+    static constexpr uint32_t kMinShownMs = 10000;
+
+    struct FolderPicture {
+        FaceImage* image = nullptr; // one reference, from the folder
+        uint32_t shownSince = 0;    // FrameClock when it was first drawn facing the viewer
+        bool shown = false;
+        bool seen = false; // the face has been drawn on this surface
+    };
 
     struct Face {
         int32_t corners = 4;
         uint8_t vertex[4];
         Vector4 normal;             // outward, object space
         FaceImage* image = nullptr; // borrowed from the settings; null = logo
+        bool fromFolder = false;    // takes its pictures from the folder instead
+        FolderPicture folder[kPictureSets];
     };
 
     // Where a picture lands on a face whose projected corners are P0..P3 (its
@@ -34,15 +67,30 @@ class ImageCube : public SolidObject {
         PlumePoint corner[4];
         int32_t fillMode;
     };
-    static ImagePlacement PlaceImage(const BITMAPINFOHEADER* image, const PlumePoint (&p)[4]);
+    // fit 1 crops instead: the picture's short side spans the face and the
+    // rest reaches past its edges (fill mode 0).
+    static ImagePlacement PlaceImage(const BITMAPINFOHEADER* image, const PlumePoint (&p)[4],
+                                     int32_t fit = 0);
+    // How many texels of image one screen pixel spans where it is placed so:
+    // the larger of its width and height over the mean length of the
+    // placement's edges along them.
+    static double TexelsPerPixel(const BITMAPINFOHEADER* image, const ImagePlacement& place);
 
     static constexpr int32_t kTransparency = PlumeTransparencyWord(kPlumeBlendType, 64); // blend, amount 64
 
     uint32_t logoUntil;
     int32_t showLogo = 0;
     Face faces[6];
+    int32_t smooth = 0;
+    int32_t fit = 0;
+    PictureSource* folder = nullptr;
+    int pictureSet = 0; // the set of folder pictures the next Draw shows
 
   private:
     void DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]);
     void SwitchLogo();
+    // The face's next folder picture, when one is ready and the face may
+    // change (nothing shown yet, or shown kMinShownMs). Only while nobody
+    // can see the face.
+    void NextFolderPicture(Face& face);
 };

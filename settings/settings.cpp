@@ -139,6 +139,10 @@ void LoadSettings(CubeSettings& s) {
     s.boxSize = ProfileReal("Box", "Size", "0.3");
     s.boxSpeed = ProfileReal("Box", "Speed", "1.0");
     s.boxSpacing = ProfileReal("Box", "Spacing", "0.5");
+    s.folder = GetProfileString("Cube", "Folder", "");
+    s.smooth = GetProfileInt("General", "Smooth", 1) != 0 ? 1 : 0;
+    s.fit = GetProfileInt("Cube", "Fit", 0) != 0 ? 1 : 0;
+    s.allowVideo = GetProfileInt("General", "584912", 0) != 0 ? 1 : 0;
 }
 
 bool SaveSettings(const CubeSettings& s) {
@@ -159,6 +163,10 @@ bool SaveSettings(const CubeSettings& s) {
     ok = p.Set("Box", "Size", FormatFixed(s.boxSize)) && ok;
     ok = p.Set("Box", "Speed", FormatFixed(s.boxSpeed)) && ok;
     ok = p.Set("Box", "Spacing", FormatFixed(s.boxSpacing)) && ok;
+    ok = p.Set("Cube", "Folder", s.folder) && ok;
+    ok = p.Set("Cube", "Fit", std::to_string(s.fit)) && ok;
+    ok = p.Set("General", "Smooth", std::to_string(s.smooth)) && ok;
+    ok = p.Set("General", "584912", std::to_string(s.allowVideo)) && ok;
     // A name that cannot be stored (a line break in it) fails the save
     // before anything reaches the disk.
     return ok && ReplaceProfileFile(ProfilePath(), p.Text());

@@ -23,6 +23,10 @@ struct CubeSettings {
     int32_t fixedFace = 0;     // read only: never written back
     int32_t noDeepOptions = 1; // 1 when "General" "Win31UseDeep" is 0
     int32_t screenDepth = 32;  // planes x bits per pixel of the screen
+    std::string folder;        // "Cube" "Folder": pictures for the faces no image fixes; empty = none
+    int32_t smooth = 1;        // "General" "Smooth": 1 averages the texels a pixel covers, 0 takes one
+    int32_t fit = 0;           // "Cube" "Fit": 0 letterboxes pictures that are not square, 1 crops them
+    int32_t allowVideo = 0;    // "General" "584912": video files open as faces (read at start-up)
 };
 
 // The range each numeric setting is kept to when it is entered (the dialog's

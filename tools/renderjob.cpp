@@ -2,6 +2,7 @@
 #include "tools/renderjob.h"
 
 #include "images/faceimage.h"
+#include "images/picturefolder.h"
 #include "images/videoimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <fstream>
 #include <numeric>
+#include <thread>
 
 namespace {
 
@@ -190,9 +192,11 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
 RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeSurface,
                        const FrameSink& sink) {
     RenderResult result;
+    const auto runStart = std::chrono::steady_clock::now();
     CubeProfile profile;
     profile.Load();
     CubeAnimation animation(&profile);
+    animation.NoteSurfaceWidth(options.width); // a picture folder's pictures are kept for it
     // The benchmark scene follows the settings' one as in the dialog, which
     // has drawn the scene's random values first.
     if (!animation.BuildScene() && !options.benchmarkScene) {
@@ -214,6 +218,10 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         return result;
     }
     std::unique_ptr<CCAnimationView> view(animation.CreateView(rect));
+    for (int k = 0; k < 6; ++k) {
+        const CubeSettings& s = profile.settings;
+        if (!s.imageName[k].empty() && !s.faceImage[k]) result.unreadable.push_back(s.imageName[k]);
+    }
 
     // The clock starts at 0 with the first tick accepted at 15 ms, so frame i
     // shows start + 0.02 i whatever the machine's speed.
@@ -222,13 +230,23 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     std::vector<double> ms;
     ms.reserve(options.frames);
     uint64_t presentedAfterFirst = 0;
+    PictureFolder* folder = animation.pictureFolder.get();
     for (int i = 0; i < options.frames; ++i) {
-        FrameClock = 15u * static_cast<uint32_t>(i);
+        // The clock here is not the wall clock: each frame finds the folder's
+        // next pictures ready, as a saver running in real time would.
+        if (folder && !options.realClock) folder->WaitReady(10000);
+        // Paced as the saver's windows are redrawn: one frame every 15 ms.
+        if (options.realClock) std::this_thread::sleep_until(runStart + std::chrono::milliseconds(15 * i));
+        FrameClock = options.realClock
+                         ? static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - runStart)
+                                                     .count())
+                         : 15u * static_cast<uint32_t>(i);
         animation.Tick(FrameClock);
         SetTimeAll(FrameClock);
         // Each frame shows the video frames due at its tick, however long
         // they take to decode (the program itself shows what is ready).
-        WaitForVideoFrames();
+        if (!options.realClock) WaitForVideoFrames();
         surface->ResetPresentCount();
         const auto t0 = std::chrono::steady_clock::now();
         surface->BeginDraw();
@@ -236,16 +254,26 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         surface->EndDraw();
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        if (i == 0) result.msToFirstFrame = std::chrono::duration<double, std::milli>(t1 - runStart).count();
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
     }
     result.frames = options.frames;
+    if (folder) {
+        const PictureFolder::Status status = folder->GetStatus();
+        result.folderFiles = status.files;
+        result.folderOpened = status.opened;
+        result.folderShown = status.handedOut;
+        result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
+    }
     if (!ms.empty()) {
         std::vector<double> sorted = ms;
         std::sort(sorted.begin(), sorted.end());
         const size_t n = sorted.size();
         result.msMedian = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
         result.msMin = sorted.front();
+        result.msMax = sorted.back();
+        result.frameMs = ms;
         result.presentedPerFrame =
             static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);
     }

@@ -27,6 +27,10 @@ struct RenderOptions {
     int rateNum = 200, rateDen = 3;         // --fps: the saver's own top rate, one frame per 15 ms
     int crf = -1, quality = 0;              // --crf, --quality; neither: the codec's good default
     std::vector<ProfileOverride> overrides; // the hack options (-cubes 3, ...)
+    // The saver's clock instead of 15 ms a frame: frames paced 15 ms apart,
+    // FrameClock the milliseconds since the run began, and no waiting for a
+    // picture folder. What a user sees (for benches).
+    bool realClock = false;
 };
 
 // Parses the command line (argv[0] is skipped). On failure returns false
@@ -36,10 +40,17 @@ const char* RenderUsage();
 
 struct RenderResult {
     int frames = 0;
-    double msMedian = 0, msMin = 0;
+    double msMedian = 0, msMin = 0, msMax = 0;
+    double msToFirstFrame = 0;   // from the start of the run to the first frame drawn
+    std::vector<double> frameMs; // each frame's drawing time
     // Mean over the frames after the first (the first always shows everything).
     double presentedPerFrame = 0;
     std::string error; // non-empty when the run could not be made
+    // Every picture file that could not be opened: Image1..Image6, then the
+    // folder's in the order it met them.
+    std::vector<std::string> unreadable;
+    // With a picture folder: files of a picture type found, opened, put on faces.
+    int folderFiles = -1, folderOpened = 0, folderShown = 0;
 };
 
 // Makes the surface to draw on (null: the in-memory surface of options.depth).

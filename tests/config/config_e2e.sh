@@ -2,7 +2,7 @@
 # The configuration dialog end to end, on a real X display with real X input
 # (run under tests/xvfb-run.sh, 1024x768x24):
 #   config_e2e.sh PAVOCUBE CASE OUTDIR CURSORPROBE
-# CASE: firstrun | edit | cancel | testrun | benchmark | reportspeed | help | about | monitors
+# CASE: firstrun | edit | photos | cancel | testrun | benchmark | reportspeed | help | about | monitors
 # (monitors: on a 2048x768x24 screen)
 # Controls are reached the way a user reaches them: clicks at their places
 # (dialog units are proportional to the dialog's size, whatever the font),
@@ -100,9 +100,9 @@ find_dialog() {
     dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 }
 
-# Screen point of dialog units (x, y) of the 244 x 189 template.
+# Screen point of dialog units (x, y) of the 244 x 248 template.
 at() {
-    echo "$((dx + $1 * dw / 244)) $((dy + $2 * dh / 189))"
+    echo "$((dx + $1 * dw / 244)) $((dy + $2 * dh / 248))"
 }
 click_at() {
     # shellcheck disable=SC2046
@@ -112,8 +112,8 @@ click_at() {
 # The preview (control 1040 at 158, 124, 82 x 61) cut from a screenshot,
 # 2 pixels in from its edges.
 preview_shot() {
-    local x0=$((dx + 158 * dw / 244 + 2)) y0=$((dy + 124 * dh / 189 + 2))
-    local w=$((82 * dw / 244 - 4)) h=$((61 * dh / 189 - 4))
+    local x0=$((dx + 158 * dw / 244 + 2)) y0=$((dy + 124 * dh / 248 + 2))
+    local w=$((82 * dw / 244 - 4)) h=$((61 * dh / 248 - 4))
     import -window root -crop "${w}x${h}+${x0}+${y0}" +repage "$1"
 }
 # Fraction of the preview's pixels that are lit (not the black background).
@@ -269,6 +269,48 @@ edit)
     grep -q "^Image1=$work/FACE.BMP\$" "$profile" || fail "OK did not save the picture: $(cat "$profile")"
     echo "ok: OK wrote the profile"
     ;;
+photos)
+    # A picture folder typed into its field, the three photo options clicked,
+    # OK: the preview shows the folder's pictures and the profile has them all.
+    printf '[Cube]\nNumber=4\nSize=2\n[Box]\nNumber=0\n' >"$profile"
+    mkdir -p "$work/photos/trip"
+    for n in 1 2 3; do convert -size 64x48 xc:red "BMP3:$work/photos/red$n.bmp"; done
+    convert -size 48x64 xc:red "$work/photos/trip/red.png"
+    start /c
+    find_dialog
+    sleep 0.5
+    preview_shot "$work/logo.png"
+    base_red="$(red "$work/logo.png")"
+    # The chooser opens, and Escape leaves the folder as it was.
+    click_at 215 209
+    chooser="$(wait_window '^Picture Folder$' 5)" || fail "Folder... opened no folder chooser"
+    import -window "$chooser" "$out/folder-chooser.png"
+    xdotool key --clearmodifiers Escape
+    wait_gone '^Picture Folder$' 3 || fail "the folder chooser did not close"
+    type_into 94 209 "$work/photos"
+    xdotool key --clearmodifiers Tab
+    seen=0
+    for ((i = 0; i < 30; i++)); do
+        preview_shot "$work/photos.png"
+        r="$(red "$work/photos.png")"
+        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && { seen=1; break; }
+        sleep 0.3
+    done
+    [ "$seen" = 1 ] || fail "the folder's pictures do not show on the cubes"
+    import -window "$dlg" "$out/dialog-photos.png"
+    echo "ok: the folder's pictures show on the cubes as faces turn away"
+    click_at 15 237  # Smooth pictures: off
+    click_at 89 237  # Crop to fill the faces: on
+    click_at 177 237 # Allow video files: on
+    sleep 0.3
+    click_at 215 11
+    for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    kill -0 "$pid" 2>/dev/null && fail "OK did not end the program"
+    for line in "Folder=$work/photos" Smooth=0 Fit=1 584912=1; do
+        grep -qx "$line" "$profile" || fail "OK did not write $line: $(cat "$profile")"
+    done
+    echo "ok: OK wrote the folder, Smooth, Fit and the video switch"
+    ;;
 cancel)
     printf '[Cube]\nNumber=2\n' >"$profile"
     cp "$profile" "$work/before.INI"
@@ -276,6 +318,10 @@ cancel)
         start /c
         find_dialog
         type_into 48 23 5
+        type_into 94 209 "$work"
+        click_at 15 237
+        click_at 89 237
+        click_at 177 237
         sleep 0.3
         if [ "$how" = escape ]; then xdotool key --clearmodifiers Escape; else click_at 215 29; fi
         for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done

@@ -162,7 +162,7 @@ std::set<std::string> Offered(QFileDialog& chooser, const std::set<std::string>&
 TEST_F(QtDialogTest, ChooserOffersItsPatternsWithoutRegardToCase) {
     QTemporaryDir dir;
     for (const char* name :
-         {"FACE.BMP", "b.dib", "c.txt", "clip.AVI", "Photo.JPG", "d.png", "e.WebP", "f.gif"}) {
+         {"FACE.BMP", "b.dib", "c.txt", "clip.AVI", "clip.mkv", "Photo.JPG", "d.png", "e.WebP", "f.gif"}) {
         QFile f(dir.filePath(QString::fromLatin1(name)));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
@@ -176,14 +176,15 @@ TEST_F(QtDialogTest, ChooserOffersItsPatternsWithoutRegardToCase) {
         {false, 0, {"FACE.BMP", "b.dib", "sub"}},
         {true, 1, {"FACE.BMP", "b.dib", "sub"}},
         {true, 2, {"clip.AVI", "sub"}},
-        {true, 3, {"Photo.JPG", "d.png", "e.WebP", "f.gif", "sub"}},
-        {false, 2, {"Photo.JPG", "d.png", "e.WebP", "f.gif", "sub"}},
+        {true, 3, {"FACE.BMP", "b.dib", "Photo.JPG", "d.png", "e.WebP", "f.gif", "sub"}},
+        {true, 4, {"clip.AVI", "clip.mkv", "sub"}},
+        {false, 2, {"FACE.BMP", "b.dib", "Photo.JPG", "d.png", "e.WebP", "f.gif", "sub"}},
         {false, 3, {"FACE.BMP", "b.dib", "sub"}}, // a remembered index beyond the list
     };
     for (const Case& c : cases) {
         QFileDialog chooser;
         const QStringList filters = SetUpChooser(chooser, {folder, "", BrowseFilterText(c.video), c.index});
-        EXPECT_EQ(filters.size(), c.video ? 3 : 2);
+        EXPECT_EQ(filters.size(), c.video ? 4 : 2);
         EXPECT_EQ(filters.first(), QStringLiteral("Bitmap Files (*.bmp *.dib)"));
         EXPECT_EQ(Offered(chooser, c.offered), c.offered) << c.video << " " << c.index;
     }

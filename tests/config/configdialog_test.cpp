@@ -2,8 +2,12 @@
 #include "config/browse.h"
 #include "config/speedresult.h"
 #include "configfixture.h"
+#include "images/picturedecoder.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 using namespace configtest;
 
@@ -17,7 +21,8 @@ TEST_F(ConfigDialogTest, InitialisationFillsTheControlsAndReportsFailedImagesOnc
     EXPECT_EQ(view->texts[IDC_BOX_NUMBER], "7");
     EXPECT_EQ(view->texts[IDC_IMAGE_PATH], "");
     EXPECT_TRUE(view->preview);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"One or more bitmaps failed to load"});
+    // The box names the file.
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"One or more bitmaps failed to load\n/nowhere/missing.bmp"});
     EXPECT_EQ(d.settings.failedImages, 0);
     // Filling the controls is no edit: the scene was built once, by Configure.
     EXPECT_EQ(animation->builds, 1);
@@ -78,7 +83,7 @@ TEST_F(ConfigDialogTest, ImagePathReloadsOnlyWhenTheTextChanged) {
     d.OnImagePathKillFocus();
     EXPECT_EQ(d.settings.faceImage[0], nullptr);
     EXPECT_EQ(d.settings.imageName[0], bad);
-    EXPECT_EQ(Boxes(), std::vector<std::string>{"The bitmap does not exist or is corrupted"});
+    EXPECT_EQ(Boxes(), std::vector<std::string>{"The bitmap does not exist or is corrupted\n" + bad});
 
     view->texts[IDC_IMAGE_PATH] = good;
     d.OnImagePathKillFocus();
@@ -113,18 +118,30 @@ TEST(BrowseStart, LastDirectoryWinsOnlyWhenItDiffersFromThePathsOwn) {
     }
 }
 
-TEST(BrowseFilter, VideoOnlyWhenAvailablePicturesAlwaysLast) {
-    const std::vector<std::string> pictures{"*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif"};
+BITMAPINFOHEADER* NoPicture(const char*, int) {
+    return nullptr;
+}
+
+TEST(BrowseFilter, BitmapsAndVideoKeepTheirPlacesEveryPictureTypeAfterThem) {
+    const std::vector<std::string> pictures{"*.bmp", "*.dib", "*.png", "*.jpg", "*.jpeg", "*.webp", "*.gif"};
     const auto bitmaps = ParseFilterText(BrowseFilterText(false));
     ASSERT_EQ(bitmaps.size(), 2u);
     EXPECT_EQ(bitmaps[0].name, "Bitmap Files (*.bmp; *.dib)");
     EXPECT_EQ(bitmaps[0].patterns, (std::vector<std::string>{"*.bmp", "*.dib"}));
-    EXPECT_EQ(bitmaps[1].name, "Pictures (*.png; *.jpg; *.jpeg; *.webp; *.gif)");
+    EXPECT_EQ(bitmaps[1].name, "Pictures (*.bmp; *.dib; *.png; *.jpg; *.jpeg; *.webp; *.gif)");
     EXPECT_EQ(bitmaps[1].patterns, pictures);
     const auto all = ParseFilterText(BrowseFilterText(true));
-    ASSERT_EQ(all.size(), 3u);
+    ASSERT_EQ(all.size(), 4u);
     EXPECT_EQ(all[1].patterns, std::vector<std::string>{"*.avi"});
     EXPECT_EQ(all[2].patterns, pictures);
+    for (const char* video : {"*.mp4", "*.mkv", "*.webm", "*.mov", "*.avi"})
+        EXPECT_NE(std::find(all[3].patterns.begin(), all[3].patterns.end(), video), all[3].patterns.end())
+            << video;
+    // With a decoder, the types it says it reads.
+    SetPictureDecoder(&NoPicture, {"png", "tiff", "bmp"});
+    EXPECT_EQ(ParseFilterText(BrowseFilterText(false))[1].patterns,
+              (std::vector<std::string>{"*.bmp", "*.dib", "*.png", "*.tiff"}));
+    SetPictureDecoder(nullptr);
 }
 
 TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) {
@@ -138,7 +155,8 @@ TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) 
     EXPECT_EQ(view->requests[0].directory, "/pics/");
     EXPECT_EQ(view->requests[0].fileName, "old.bmp");
     EXPECT_EQ(view->requests[0].filter,
-              std::string("Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib|") + kPictureFilter + "|");
+              "Bitmap Files (*.bmp; *.dib)|*.bmp;*.dib|Pictures (*.bmp; *.dib; *.png; "
+              "*.jpg; *.jpeg; *.webp; *.gif)|*.bmp;*.dib;*.png;*.jpg;*.jpeg;*.webp;*.gif||");
     EXPECT_EQ(view->requests[0].filterIndex, 0u);
     EXPECT_EQ(d.settings.imageName[0], "/pics/old.bmp");
 
@@ -339,6 +357,84 @@ TEST_F(ConfigDialogTest, OkSavesAndCancelDoesNot) {
     EXPECT_NE(saved.find("FixedFace=0"), std::string::npos) << saved;
 }
 
+// Waits (at most 10 s) for the folder line to read text.
+bool FolderCountReads(CubeConfigDialog& d, FakeView& view, const std::string& text) {
+    for (int i = 0; i < 1000 && view.texts[IDC_FOLDER_COUNT] != text; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        d.UpdateFolderCount();
+    }
+    return view.texts[IDC_FOLDER_COUNT] == text;
+}
+
+TEST_F(ConfigDialogTest, FolderSmoothFitAndVideoAreSetInTheDialogAndOkWritesThem) {
+    const std::filesystem::path photos = dir / "photos", more = dir / "more";
+    std::filesystem::create_directories(photos / "sub");
+    std::filesystem::create_directories(more);
+    WriteBitmap(photos / "a.bmp");
+    WriteBitmap(photos / "sub" / "b.BMP");
+    std::ofstream(photos / "broken.bmp") << "not a bitmap";
+    WriteProfile("[Cube]\nNumber=2\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->texts[IDC_FOLDER], "");
+    EXPECT_EQ(view->texts[IDC_FOLDER_COUNT], "");
+    EXPECT_TRUE(view->checks[IDC_SMOOTH]); // the defaults
+    EXPECT_FALSE(view->checks[IDC_FIT]);
+    EXPECT_FALSE(view->checks[IDC_ALLOW_VIDEO]);
+
+    view->folderChoice = photos.string();
+    d.OnFolderBrowse();
+    EXPECT_EQ(view->folderStarts, std::vector<std::string>{""});
+    EXPECT_EQ(d.settings.folder, photos.string());
+    EXPECT_EQ(view->texts[IDC_FOLDER], photos.string());
+    ASSERT_TRUE(animation->pictureFolder); // the preview shows the folder at once
+    // Two bitmaps once the broken one has been tried.
+    EXPECT_TRUE(FolderCountReads(d, *view, "The folder gave 2 pictures")) << view->texts[IDC_FOLDER_COUNT];
+
+    // A folder typed into the field counts once the field is left.
+    view->texts[IDC_FOLDER] = more.string();
+    d.OnFolderKillFocus();
+    EXPECT_EQ(d.settings.folder, more.string());
+    EXPECT_TRUE(FolderCountReads(d, *view, "The folder has no pictures Pavo Cube reads"));
+    view->texts[IDC_FOLDER] = (dir / "nowhere").string();
+    d.OnFolderKillFocus();
+    EXPECT_TRUE(FolderCountReads(d, *view, "The folder cannot be read"));
+    view->folderChoice.reset();
+    d.OnFolderBrowse(); // cancelled: it starts where the field points, and nothing changes
+    EXPECT_EQ(view->folderStarts.back(), (dir / "nowhere").string());
+    EXPECT_EQ(d.settings.folder, (dir / "nowhere").string());
+
+    view->Click(IDC_SMOOTH);
+    view->Click(IDC_FIT);
+    view->Click(IDC_ALLOW_VIDEO);
+    EXPECT_EQ(d.settings.smooth, 0);
+    EXPECT_EQ(d.settings.fit, 1);
+    EXPECT_EQ(d.settings.allowVideo, 1);
+    // Confirmed with Enter, never left: OK still takes the folder typed.
+    view->texts[IDC_FOLDER] = photos.string();
+    d.OnOK();
+    EXPECT_EQ(view->destroyed, 1);
+    const std::string saved = ReadProfile();
+    for (const std::string& line : {"Folder=" + photos.string() + "\n", std::string("Fit=1\n"),
+                                    std::string("Smooth=0\n"), std::string("584912=1\n")})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+}
+
+TEST_F(ConfigDialogTest, CancelLeavesTheProfileByteForByte) {
+    const std::string before = "; mine\n[Cube]\nNumber=2\nFolder = /old/photos \n[General]\nSmooth=1\nX=y\n";
+    WriteProfile(before);
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->texts[IDC_FOLDER], "/old/photos");
+    view->folderChoice = dir.string();
+    d.OnFolderBrowse();
+    view->Click(IDC_SMOOTH);
+    view->Click(IDC_FIT);
+    view->Click(IDC_ALLOW_VIDEO);
+    view->Type(IDC_CUBE_NUMBER, "7");
+    d.OnCancel();
+    EXPECT_EQ(view->destroyed, 1);
+    EXPECT_EQ(ReadProfile(), before);
+}
+
 TEST_F(ConfigDialogTest, OkThatCannotSaveKeepsTheDialogOpen) {
     WriteProfile("[Cube]\nNumber=2\n");
     CubeConfigDialog& d = Open();
@@ -386,5 +482,5 @@ TEST(DialogTemplate, FaceButtonsAndIdsAreUnique) {
     std::map<int32_t, int> seen;
     for (const ControlTemplate& c : kConfigDialogTemplate.controls)
         EXPECT_EQ(++seen[c.id], 1) << c.id;
-    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 33u);
+    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 40u);
 }

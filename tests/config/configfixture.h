@@ -65,7 +65,7 @@ class FakeView : public ConfigView {
     std::string GetText(int32_t id) override { return texts[id]; }
     void SetText(int32_t id, const std::string& t) override {
         texts[id] = t;
-        if (id != IDC_IMAGE_PATH) dialog->OnSettingsChanged();
+        if (id != IDC_IMAGE_PATH && id != IDC_FOLDER && id != IDC_FOLDER_COUNT) dialog->OnSettingsChanged();
     }
     bool GetCheck(int32_t id) override { return checks[id]; }
     void SetCheck(int32_t id, bool c) override { checks[id] = c; }
@@ -82,6 +82,12 @@ class FakeView : public ConfigView {
         requests.push_back(r);
         if (!choice) return false;
         out = *choice;
+        return true;
+    }
+    bool RunFolderDialog(const std::string& start, std::string& chosen) override {
+        folderStarts.push_back(start);
+        if (!folderChoice) return false;
+        chosen = *folderChoice;
         return true;
     }
     void ShowHelpContents() override { ++helps; }
@@ -118,6 +124,8 @@ class FakeView : public ConfigView {
     std::optional<bool> ownerEnabled;
     std::vector<OpenFileRequest> requests;
     std::optional<OpenFileResult> choice;
+    std::vector<std::string> folderStarts;
+    std::optional<std::string> folderChoice;
     PlatformWindow* adopted = nullptr;
     bool video = false;
     int32_t depth = 32, width = 1024, height = 768;

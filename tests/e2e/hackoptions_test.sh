@@ -127,6 +127,35 @@ OPTIONS
     run_hack -no-transparency
     cmp -s "$(frame '[General]\nTransparency=1\n' -no-transparency)" "$(frame '')" ||
         fail "-no-transparency does not undo the profile's Transparency"
+    # -fit and -smooth on pictures they change: a wide one, a fine large one.
+    convert -size 96x48 gradient:red-blue "$work/wide.png" && convert -size 512x512 pattern:checkerboard "$work/fine.png" ||
+        fail "convert made no test pictures"
+    wide="[Cube]\nNumber=2\nImage1=$work/wide.png\nImage2=$work/wide.png\nImage3=$work/wide.png\n"
+    fine="[Cube]\nNumber=2\nImage1=$work/fine.png\nImage2=$work/fine.png\nImage3=$work/fine.png\n"
+    run_hack -fit
+    with="$(frame "$wide" -fit)"
+    cmp -s "$with" "$(frame "${wide}Fit=1\n")" || fail "-fit is not Fit=1"
+    cmp -s "$with" "$(frame "$wide")" && fail "-fit changes nothing"
+    cmp -s "$(frame "${wide}Fit=1\n" -no-fit)" "$(frame "$wide")" || fail "-no-fit"
+    run_hack -no-smooth
+    with="$(frame "$fine" -no-smooth)"
+    cmp -s "$with" "$(frame "$fine[General]\nSmooth=0\n")" || fail "-no-smooth is not Smooth=0"
+    cmp -s "$with" "$(frame "$fine")" && fail "-no-smooth changes nothing"
+    cmp -s "$(frame "$fine[General]\nSmooth=0\n" -smooth)" "$(frame "$fine")" || fail "-smooth"
+    # -folder: one picture in it, so that its order cannot differ; faces take
+    # it once they have turned away, so the thousandth frame is compared.
+    mkdir "$work/pictures" && cp "$work/wide.png" "$work/pictures/"
+    run_hack -folder "$work/pictures"
+    last() { "$render" --ini "$1" --out "$2" --size 160x120 --frames 1000 "${@:3}" >/dev/null 2>&1 || fail "render $*"; }
+    printf '[Cube]\nNumber=2\n' >"$work/plain.ini"
+    printf '[Cube]\nNumber=2\nFolder=%s\n' "$work/pictures" >"$work/folder.ini"
+    last "$work/plain.ini" "$work/f1" -folder "$work/pictures"
+    last "$work/folder.ini" "$work/f2"
+    last "$work/plain.ini" "$work/f3"
+    last "$work/folder.ini" "$work/f4" -folder ""
+    cmp -s "$work/f1/frame_0999.bmp" "$work/f2/frame_0999.bmp" || fail "-folder is not Folder"
+    cmp -s "$work/f1/frame_0999.bmp" "$work/f3/frame_0999.bmp" && fail "-folder changes nothing"
+    cmp -s "$work/f4/frame_0999.bmp" "$work/f3/frame_0999.bmp" || fail "-folder '' does not turn the folder off"
     # -video: a video on the faces plays only with it (or with the profile's switch).
     ffmpeg -v error -f lavfi -i testsrc=size=64x64:rate=25 -frames:v 20 -pix_fmt yuv420p "$work/face.mp4" ||
         fail "ffmpeg made no test video"

@@ -175,7 +175,7 @@ TEST_F(ImageListTest, LoadFaceImageOpensBitmapsAndSharesThem) {
 namespace {
 
 std::vector<std::string> decoded;
-BITMAPINFOHEADER* FakeDecoder(const char* fileName) {
+BITMAPINFOHEADER* FakeDecoder(const char* fileName, int) {
     decoded.push_back(fileName);
     std::string name(fileName);
     if (name.find("undecodable") != std::string::npos) return nullptr;

@@ -205,11 +205,13 @@ TEST(ImageCube, LetterboxingKeepsThePictureShape) {
         BITMAPINFOHEADER image;
         int32_t mode;
         PlumePoint corners[4]; // in the surface's order: corner 0, 1, 3, 2
+        int32_t fit = 0;
     };
     // Wide 640 x 480: k = 0.375, so 75 % of the P0->P3 extent, centred, and
     // 1 % past the two full-width edges.
     const int32_t lo = static_cast<int32_t>(12.5 * 65536), hi = static_cast<int32_t>(87.5 * 65536);
     const int32_t under = -static_cast<int32_t>(65536), over = static_cast<int32_t>(101 * 65536.0);
+    const int32_t cut = static_cast<int32_t>(100.0 / 6.0 * 65536);
     const Case cases[] = {
         {"near square stretches", Header(105, 100), 0, {face[0], face[1], face[3], face[2]}},
         {"logo-sized square", Header(197, 197), 0, {face[0], face[1], face[3], face[2]}},
@@ -223,10 +225,15 @@ TEST(ImageCube, LetterboxingKeepsThePictureShape) {
         {"tall", Header(480, 640), 1, {{lo, under}, {hi, under}, {lo, over}, {hi, over}}},
         // Square pixels count in metres: 200 x 100 at twice the x resolution is square.
         {"unequal resolutions", Header(200, 100, 2000, 1000), 0, {face[0], face[1], face[3], face[2]}},
+        // Cropped: the short side spans the face, the long one 4/3 of it,
+        // centred; the face outline cuts the rest, so no grey bands.
+        {"cropped near square", Header(105, 100), 0, {face[0], face[1], face[3], face[2]}, 1},
+        {"cropped wide", Header(640, 480), 0, {{-cut, 0}, {S + cut, 0}, {-cut, S}, {S + cut, S}}, 1},
+        {"cropped tall", Header(480, 640), 0, {{0, -cut}, {S, -cut}, {0, S + cut}, {S, S + cut}}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ImageCube::ImagePlacement place = ImageCube::PlaceImage(&c.image, face);
+        const ImageCube::ImagePlacement place = ImageCube::PlaceImage(&c.image, face, c.fit);
         EXPECT_EQ(place.fillMode, c.mode);
         for (int i = 0; i < 4; ++i) {
             EXPECT_NEAR(place.corner[i].x, c.corners[i].x, 1) << "corner " << i;

@@ -47,7 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                     Given{{"-transparency"}, "General", "Transparency", "1"},
                     Given{{"-no-transparency"}, "General", "Transparency", "0"},
                     Given{{"-video"}, "General", "584912", "1"},
-                    Given{{"-no-video"}, "General", "584912", "0"}));
+                    Given{{"-no-video"}, "General", "584912", "0"},
+                    Given{{"-folder", "/home/me/Pictures 2024"}, "Cube", "Folder", "/home/me/Pictures 2024"},
+                    Given{{"-folder", ""}, "Cube", "Folder", ""},
+                    Given{{"-no-smooth"}, "General", "Smooth", "0"}, Given{{"-fit"}, "Cube", "Fit", "1"}));
 
 TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     HackOptions o;
@@ -62,7 +65,8 @@ TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     EXPECT_EQ(o.rest, (std::vector<std::string>{"-root", "-window-id", "0x2a"}));
 
     HackOptions none;
-    ASSERT_TRUE(ParseHackOptions({"/s", "-no-fps", "-cubesx", "4", "--video", "a.mp4", "--fps", "30"}, none, error));
+    ASSERT_TRUE(
+        ParseHackOptions({"/s", "-no-fps", "-cubesx", "4", "--video", "a.mp4", "--fps", "30"}, none, error));
     EXPECT_FALSE(none.Any());
     EXPECT_EQ(none.rest.size(), 8u);
 }
@@ -85,6 +89,7 @@ TEST(HackOptions, UnreadableValuesAreRefusedInOneLine) {
         {{"-box-spacing", "0x10"}, "-box-spacing"},
         {{"-cube-speed", "-"}, "-cube-speed"},
         {{"-cubes", "2", "-box-size"}, "-box-size"},
+        {{"-folder"}, "-folder"},
     };
     for (const Bad& b : bad) {
         HackOptions o;

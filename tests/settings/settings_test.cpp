@@ -76,11 +76,19 @@ TEST(SaveSettings, WritesEveryKeyAndRoundTrips) {
     s.transparency = 1;
     s.fixedFace = 0;     // never written back
     s.noDeepOptions = 1; // derived from Win31UseDeep, never written back
+    EXPECT_EQ(s.allowVideo, 1);
+    EXPECT_EQ(s.smooth, 1); // the defaults
+    EXPECT_EQ(s.fit, 0);
+    s.folder = "/home/me/Pictures";
+    s.smooth = 0;
+    s.fit = 1;
     ASSERT_TRUE(SaveSettings(s));
-    EXPECT_EQ(p.Read(), "[General]\nWin31UseDeep=1\nReportSpeed=1\n584912=1\nTransparency=1\n; keep\n"
-                        "[Cube]\nFixedFace=1\nImage1=/pics/a.bmp\nImage2=\nImage3=\nImage4=\nImage5=\n"
-                        "Image6=/pics/f.avi\nNumber=3\nSize=1.250000\nSpeed=-0.500000\n"
-                        "[Box]\nNumber=12\nSize=0.300000\nSpeed=2.000000\nSpacing=0.125000\n");
+    EXPECT_EQ(p.Read(),
+              "[General]\nWin31UseDeep=1\nReportSpeed=1\n584912=1\nTransparency=1\nSmooth=0\n; keep\n"
+              "[Cube]\nFixedFace=1\nImage1=/pics/a.bmp\nImage2=\nImage3=\nImage4=\nImage5=\n"
+              "Image6=/pics/f.avi\nNumber=3\nSize=1.250000\nSpeed=-0.500000\n"
+              "Folder=/home/me/Pictures\nFit=1\n"
+              "[Box]\nNumber=12\nSize=0.300000\nSpeed=2.000000\nSpacing=0.125000\n");
     CubeSettings back;
     LoadSettings(back);
     EXPECT_EQ(back.cubeSize, 1.25);
@@ -88,6 +96,13 @@ TEST(SaveSettings, WritesEveryKeyAndRoundTrips) {
     EXPECT_EQ(back.fixedFace, 1);
     EXPECT_EQ(back.noDeepOptions, 0);
     EXPECT_EQ(back.imageName[5], "/pics/f.avi");
+    EXPECT_EQ(back.folder, "/home/me/Pictures");
+    EXPECT_EQ(back.smooth, 0);
+    EXPECT_EQ(back.fit, 1);
+    EXPECT_EQ(back.allowVideo, 1);
+    s.allowVideo = 0;
+    ASSERT_TRUE(SaveSettings(s));
+    EXPECT_NE(p.Read().find("\n584912=0\n"), std::string::npos);
 }
 
 TEST(SaveSettings, FailureIsReportedAndChangesNothing) {

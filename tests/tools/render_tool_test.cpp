@@ -7,6 +7,9 @@
 
 #include <sys/wait.h>
 
+#include <QColor>
+
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -46,8 +49,9 @@ class RenderTool : public ::testing::Test {
         fs::create_directories(dir);
         ini = (dir / "profile.ini").string();
         // The profile of the reference frames: the default scene, a letterboxed
-        // picture on face 2, see-through boxes and faces.
-        std::ofstream(ini) << "[Cube]\nImage2=" << PAVO_TOOL_DATA << "/wide.bmp\n[General]\nTransparency=1\n";
+        // picture on face 2, see-through boxes and faces, one texel a pixel.
+        std::ofstream(ini) << "[Cube]\nImage2=" << PAVO_TOOL_DATA
+                           << "/wide.bmp\n[General]\nTransparency=1\nSmooth=0\n";
     }
     void TearDown() override { fs::remove_all(dir); }
 
@@ -152,7 +156,8 @@ TEST_F(RenderTool, PicturesShowUprightOnAFace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.picture);
         const std::string image = *c.picture ? (pictures / c.picture).string() : std::string();
-        std::ofstream(ini) << "[Cube]\nNumber=1\nSize=3\nImage2=" << image << "\n[Box]\nNumber=0\n";
+        std::ofstream(ini) << "[Cube]\nNumber=1\nSize=3\nImage2=" << image
+                           << "\n[Box]\nNumber=0\n[General]\nSmooth=0\n";
         const fs::path out = dir / "out";
         fs::remove_all(out);
         const ToolRun r = RunTool("--ini " + ini + " --out " + out.string() +
@@ -160,6 +165,44 @@ TEST_F(RenderTool, PicturesShowUprightOnAFace) {
         ASSERT_EQ(r.status, 0) << r.out;
         EXPECT_EQ(Differences(Load(out / "frame_0000.png"), Load(pictures / "frames" / c.frame)), 0);
     }
+}
+
+// A folder of 60 generated pictures in five formats, a subfolder and three
+// broken files, over a long render: many different pictures reach the faces,
+// and every file that could not be opened is named.
+TEST_F(RenderTool, PictureFolderFillsTheFacesAndNamesWhatItCannotOpen) {
+    const fs::path folder = dir / "photos";
+    fs::create_directories(folder / "trip");
+    const char* formats[] = {"png", "jpg", "bmp", "webp", "ppm"};
+    for (int i = 0; i < 60; ++i) {
+        QImage picture(i % 2 ? 48 : 32, i % 2 ? 32 : 48, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 6, 255, 255));
+        for (int x = 0; x < picture.width(); x += 4)
+            picture.setPixel(x, x % picture.height(), 0xFFFFFFFF);
+        const fs::path at =
+            folder / (i % 3 ? "" : "trip") / ("photo" + std::to_string(i) + "." + formats[i % 5]);
+        ASSERT_TRUE(picture.save(QString::fromStdString(at.string()))) << at;
+    }
+    std::ofstream(folder / "broken.png") << "no picture";
+    std::ofstream(folder / "trip" / "empty.jpg");
+    std::ofstream(folder / "cut.bmp") << "BM\x10";
+    std::ofstream(folder / "notes.txt") << "not a picture type: never opened";
+    std::ofstream(ini) << "[Cube]\nNumber=2\nFolder=" << folder.string()
+                       << "\nImage3=" << (dir / "gone.png").string() << "\n[Box]\nNumber=0\n";
+    const ToolRun r = RunTool("--ini " + ini + " --frames 6000 --size 160x120");
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        r.out, m, std::regex("picture folder: ([0-9]+) files, ([0-9]+) opened, ([0-9]+) shown")))
+        << r.out;
+    EXPECT_EQ(std::stoi(m[1]), 63);
+    EXPECT_EQ(std::stoi(m[2]), 60);
+    EXPECT_GE(std::stoi(m[3]), 40);
+    for (const fs::path& bad :
+         {dir / "gone.png", folder / "broken.png", folder / "trip" / "empty.jpg", folder / "cut.bmp"})
+        EXPECT_NE(r.out.find("cannot open the picture " + bad.string() + "\n"), std::string::npos) << bad;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6)
+        << r.out; // four files, the folder, the summary
 }
 
 TEST_F(RenderTool, SizesScenesAndRefusals) {

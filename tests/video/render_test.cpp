@@ -76,3 +76,40 @@ TEST(VideoRenderTest, FrameClockDrivesVideoFaces) {
 }
 
 } // namespace
+
+namespace {
+
+// A picture folder holding only a video: with the switch on its faces play it
+// (blue at 1.2 s), with the switch off the folder offers nothing.
+TEST(VideoRenderTest, VideosInAPictureFolderPlayOnlyWithTheSwitch) {
+    if (!HaveFfmpeg()) GTEST_SKIP() << "no ffmpeg command";
+    TempDir dir;
+    const std::string folder = dir.file("clips");
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    ASSERT_TRUE(Ffmpeg("-f lavfi -i color=c=red:size=64x64:rate=15:duration=1 -f lavfi -i "
+                       "color=c=blue:size=64x64:rate=15:duration=1 -filter_complex '[0][1]concat=n=2:v=1' "
+                       "-c:v libx264 -pix_fmt yuv420p '" +
+                       folder + "/redblue.mkv'"));
+    for (int videoSwitch : {0, 1}) {
+        SCOPED_TRACE(videoSwitch);
+        const std::string ini = dir.file("folder-profile.ini"), out = dir.file("folder-out"),
+                          log = dir.file("folder-log");
+        std::ofstream(ini) << "[Cube]\nNumber=2\nFolder=" << folder
+                           << "\n[Box]\nNumber=0\n[General]\n584912=" << videoSwitch << "\n";
+        const std::string command = std::string("mkdir -p '") + out + "' && '" + PAVO_RENDER_TOOL +
+                                    "' --ini '" + ini + "' --out '" + out +
+                                    "' --size 160x120 --frames 81 >/dev/null 2>'" + log + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        const std::string said = ReadFile(log);
+        const Colours late = Count(out + "/frame_0080.bmp");
+        if (videoSwitch) {
+            EXPECT_NE(said.find("picture folder: 1 files, 1 opened"), std::string::npos) << said;
+            EXPECT_GT(late.blue, 200);
+        } else {
+            EXPECT_NE(said.find("picture folder: 0 files, 0 opened"), std::string::npos) << said;
+            EXPECT_LT(late.blue, 20);
+        }
+    }
+}
+
+} // namespace

@@ -378,6 +378,29 @@ monitors_click_on_second_closes)
     gone_within 1 "$PAVO" || fail "a click on the right monitor left the saver open"
     all_gone
     ;;
+monitors_own_pictures)
+    # With a picture folder each monitor shows pictures of its own. Picture k
+    # is the solid colour (255, 5k, 0): shaded, a face keeps its green to red
+    # ratio, so the flat colours of a screenshot name the pictures on show.
+    mkdir -p "$WORK/photos"
+    for k in $(seq 0 47); do convert -size 32x32 "xc:rgb(255,$((5 * k)),0)" "BMP3:$WORK/photos/p$k.bmp"; done
+    printf '[Cube]\nNumber=3\nSize=2.5\nFolder=%s\n[Box]\nNumber=0\n' "$WORK/photos" >"$XDG_CONFIG_HOME/pavocube.INI"
+    open_saver_on_two_monitors
+    sleep 1
+    import -window root "$WORK/shot.png"
+    # The pictures on a monitor: lit colours of 40 pixels or more with no blue.
+    pictures() {
+        convert "$WORK/shot.png" -crop 800x600+"$1"+0 +repage -format %c histogram:info:- |
+            sed -n 's/^ *\([0-9]*\):.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4/p' |
+            awk '$1 >= 40 && $4 == 0 && $2 >= 85 { printf "%d\n", $3 * 51 / $2 + 0.5 }' | sort -un
+    }
+    pictures 0 >"$WORK/left"
+    pictures 800 >"$WORK/right"
+    [ "$(wc -l <"$WORK/left")" -ge 3 ] && [ "$(wc -l <"$WORK/right")" -ge 3 ] ||
+        fail "too few pictures on show: left $(paste -sd ' ' "$WORK/left"), right $(paste -sd ' ' "$WORK/right")"
+    shared=$(comm -12 "$WORK/left" "$WORK/right" | paste -sd ' ')
+    [ -z "$shared" ] || fail "pictures $shared show on both monitors"
+    ;;
 monitors_followed)
     open_saver_on_two_monitors
     xrandr --delmonitor right >/dev/null
