@@ -5,6 +5,7 @@
 #   build-fuzz/  clang, with the bounded fuzz targets, the renderer's portable
 #                routines built in place of their SSE2 twins (PAVO_PORTABLE),
 #                so that the unit tests and fuzzers run the fallback too;
+#   build-tsan/  the tests of the renderer's threads under ThreadSanitizer;
 #   build/       the whole program (Release) with all tests, windows under Xvfb.
 # The last line is ctest's summary of the main build; any failure anywhere
 # makes the script fail.
@@ -37,6 +38,16 @@ if cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C
     ctest --test-dir build-fuzz --output-on-failure --parallel "$jobs" || status=1
 else
     echo "build-fuzz: build failed"
+    status=1
+fi
+
+step "thread sanitizer build of the renderer's threads (build-tsan)"
+if cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPAVO_TESTS_ONLY=ON -DPAVO_TSAN=ON >/dev/null &&
+   cmake --build build-tsan --parallel "$jobs" --target test_render test_render_bands; then
+    TSAN_OPTIONS="halt_on_error=1" ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" \
+        -R '^(Bands|RenderBands)\.' || status=1
+else
+    echo "build-tsan: build failed"
     status=1
 fi
 

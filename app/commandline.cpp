@@ -178,3 +178,7 @@ std::string ProgramUsage() {
 std::string ProgramVersion() {
     return "Pavo Cube " PAVO_VERSION "\n";
 }
+
+bool NamesXWindow(const CommandLine& c) {
+    return c.command == CommandSwitch::Preview && (c.rootWindow || c.handle != 0);
+}

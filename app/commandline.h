@@ -58,3 +58,7 @@ bool TakesHackOptions(const CommandLine& commandLine);
 // What pavocube --help and --version print.
 std::string ProgramUsage();
 std::string ProgramVersion();
+
+// Whether the command line names an X window to draw in (a preview with a
+// handle, xscreensaver's switches); "/p 0" asks for a top-level window.
+bool NamesXWindow(const CommandLine& commandLine);

@@ -1,4 +1,5 @@
 // pavocube: the screen saver program, every mode.
+#include "app/commandline.h"
 #include "app/cubesaverapp.h"
 #include "settings/hackoptions.h"
 
@@ -26,19 +27,30 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pavocube: %s\n", error.c_str());
         return 2;
     }
-    if (hack.Any() && !TakesHackOptions(ParseArguments(hack.rest, std::getenv("XSCREENSAVER_WINDOW")))) {
+    const CommandLine commandLine = ParseArguments(hack.rest, std::getenv("XSCREENSAVER_WINDOW"));
+    if (hack.Any() && !TakesHackOptions(commandLine)) {
         std::fputs("pavocube: hack options go with /s, /p, -root or -window-id\n", stderr);
         return 2;
     }
     SetProfileOverrides(std::move(hack.overrides));
 
+    const bool namesXWindow = NamesXWindow(commandLine);
+    PlatformApplication::ChoosePlatform(namesXWindow);
     std::string reason = PlatformApplication::NoDisplayReason();
     if (!reason.empty()) {
-        std::fprintf(stderr, "pavocube: %s; it needs an X display (run it on the desktop, or under Xvfb)\n",
-                     reason.c_str());
+        std::fprintf(
+            stderr,
+            "pavocube: %s; it needs a display, X11 or Wayland (run it on the desktop, or under Xvfb)\n",
+            reason.c_str());
         return 1;
     }
     CubeSaverApp app(argc, argv, std::move(hack.rest));
     app.showFps = hack.fps;
+    if (namesXWindow && PlatformApplication::OnWayland()) {
+        std::fputs("pavocube: /p with a window and the xscreensaver switches need X window ids, "
+                   "which a Wayland desktop does not have\n",
+                   stderr);
+        return 1;
+    }
     return app.Run();
 }

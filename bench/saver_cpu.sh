@@ -1,32 +1,89 @@
 #!/bin/bash
-# CPU time of the full-screen saver over a 10 s run on a 1920 x 1080 Xvfb.
+# CPU time of the full-screen saver at 1920 x 1080 with the busy scene (3
+# cubes of size 2, 18 boxes), three ways in one run: on X through MIT-SHM,
+# on X without the extension (the window's backing store), and on a
+# headless Wayland compositor (sway).
 #   bench/saver_cpu.sh [PAVOCUBE] [SECONDS]
-# Prints the process's user and system time and the share of one core.
-set -eu
-PAVOCUBE=${1:-$(dirname "$0")/../build/pavocube}
+# Prints, for each, the program's CPU time and share of one core, and the
+# display server's. The Wayland run needs sway (as root it runs as the test
+# user of tests/wayland/headless_sway.sh).
+set -u
+PAVOCUBE=$(readlink -f "${1:-$(dirname "$0")/../build/pavocube}")
 RUN=${2:-10}
+HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d /tmp/pavo-bench.XXXXXX)
-export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-Xvfb -displayfd 7 -screen 0 1920x1080x24 -br -nolisten tcp 7>"$WORK/display" 2>/dev/null &
-XVFB=$!
-trap 'kill $XVFB 2>/dev/null; wait $XVFB 2>/dev/null; rm -rf "$WORK"' EXIT
-for _ in $(seq 200); do [ -s "$WORK/display" ] && break; sleep 0.02; done
-export DISPLAY=:$(head -1 "$WORK/display")
+fail() {
+    echo "saver_cpu.sh: $*" >&2
+    exit 1
+}
+# shellcheck source=../tests/processes.sh
+. "$HERE/../tests/processes.sh"
+# shellcheck source=../tests/wayland/headless_sway.sh
+. "$HERE/../tests/wayland/headless_sway.sh"
 
-"$PAVOCUBE" /s >/dev/null 2>&1 &
-PAVO=$!
-ticks() { awk '{print $14 + $15}' "/proc/$PAVO/stat"; }
-# Start-up (logo, tables, first full frame) is not what is measured.
-sleep 1
-before=$(ticks)
-start=$(date +%s.%N)
-sleep "$RUN"
-after=$(ticks)
-end=$(date +%s.%N)
-kill -TERM "$PAVO"
-wait "$PAVO" || true
-hz=$(getconf CLK_TCK)
-awk -v t=$((after - before)) -v hz="$hz" -v s="$start" -v e="$end" 'BEGIN {
-    cpu = t / hz; wall = e - s;
-    printf "saver CPU time %.2f s over %.2f s wall: %.1f%% of one core\n", cpu, wall, 100 * cpu / wall }'
+PROFILE='[Cube]
+Number=3
+Size=2
+[Box]
+Number=18
+'
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+# measure LABEL PROGRAM_PID SERVER_PID: CPU over RUN seconds, after a second
+# of start-up (logo, tables, the first full frame), which is not measured.
+measure() {
+    sleep 1
+    local p0 s0 p1 s1 start end
+    p0=$(ticks "$2") s0=$(ticks "$3") start=$(date +%s.%N)
+    sleep "$RUN"
+    p1=$(ticks "$2") s1=$(ticks "$3") end=$(date +%s.%N)
+    awk -v label="$1" -v p=$((p1 - p0)) -v s=$((s1 - s0)) -v hz="$(getconf CLK_TCK)" -v a="$start" -v b="$end" 'BEGIN {
+        wall = b - a
+        printf "%-26s saver %5.2f s CPU over %.2f s: %5.1f%% of one core; display server %5.1f%%\n",
+            label, p / hz, wall, 100 * p / hz / wall, 100 * s / hz / wall }'
+}
+
+# On a private Xvfb, with or without MIT-SHM.
+x_run() {
+    local label=$1 shm=$2 dir="$WORK/$3"
+    mkdir -p "$dir/config" "$dir/run"
+    chmod 700 "$dir/run"
+    printf '%s' "$PROFILE" >"$dir/config/pavocube.INI"
+    Xvfb -displayfd 7 -screen 0 1920x1080x24 -br -nolisten tcp "$shm" MIT-SHM 7>"$dir/display" 2>/dev/null &
+    local xvfb=$!
+    STARTED+=("$xvfb")
+    for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.02; done
+    [ -s "$dir/display" ] || fail "Xvfb did not start"
+    # Answering, not only listening.
+    for _ in $(seq 100); do xdpyinfo -display ":$(head -1 "$dir/display")" >/dev/null 2>&1 && break; sleep 0.05; done
+    HOME=$dir XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir/run DISPLAY=:$(head -1 "$dir/display") \
+        QT_QPA_PLATFORM=xcb "$PAVOCUBE" /s >"$dir/log" 2>&1 &
+    local pavo=$!
+    STARTED+=("$pavo")
+    measure "$label" "$pavo" "$xvfb"
+    alive "$pavo" || { echo "the saver ended early:"; cat "$dir/log"; }
+    kill -TERM "$pavo" "$xvfb"
+    wait "$pavo" "$xvfb" 2>/dev/null
+}
+
+# On headless sway, one 1920 x 1080 output.
+wayland_run() {
+    command -v sway >/dev/null || { echo "Wayland: sway is not installed, left out"; return; }
+    sway_user
+    mkdir -p "$WORK/bin" "$WORK/config"
+    cp "$PAVOCUBE" "$PAVOCUBE.HLP" "$WORK/bin/"
+    printf '%s' "$PROFILE" >"$WORK/config/pavocube.INI"
+    printf 'xwayland disable\noutput HEADLESS-1 resolution 1920x1080 position 0 0\n' >"$WORK/sway.conf"
+    start_sway 1
+    local compositor=${STARTED[-1]}
+    user_background "$WORK/wayland.log" "$WORK/bin/pavocube" /s
+    local pavo=$BACKGROUND
+    measure "Wayland (headless sway)" "$pavo" "$compositor"
+    alive "$pavo" || { echo "the saver ended early:"; cat "$WORK/wayland.log"; }
+    kill -TERM "$pavo"
+}
+
+x_run "X11, MIT-SHM" +extension x-shm
+x_run "X11, no MIT-SHM (store)" -extension x-store
+wayland_run

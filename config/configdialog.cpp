@@ -308,7 +308,9 @@ bool ConfigDialog::CreatePreview(int32_t transparency) {
     // its clicks go to.
     cs.parent = &window;
     cs.foreignParent = static_cast<uint64_t>(previewHost->winId());
-    cs.rect = {0, 0, previewHost->width(), previewHost->height()};
+    // Our windows count in device pixels, Qt's widgets in logical ones.
+    const qreal ratio = previewHost->devicePixelRatioF();
+    cs.rect = {0, 0, qRound(previewHost->width() * ratio), qRound(previewHost->height() * ratio)};
     w->windowRect = cs.rect;
     if (!w->CreateEx(cs)) {
         delete w; // not auto-deleting: ours to delete

@@ -3,6 +3,7 @@
 #include "images/faceimage.h"
 
 #include "images/dib.h"
+#include "images/tiledcopy.h"
 
 #include <new>
 #include <utility>
@@ -43,7 +44,9 @@ void FaceImage::SetTime(uint32_t now) {
 
 BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture, MipLevels madeLevels)
     : FaceImage(std::move(imageName)), dib(picture), levels(std::move(madeLevels)),
-      levelsTried(levels.Count() > 0) {}
+      levelsTried(levels.Count() > 0) {
+    AttachTiledCopy(dib);
+}
 
 BitmapImage::~BitmapImage() {
     FreeDib(dib);

@@ -2,6 +2,7 @@
 #include "images/miplevels.h"
 
 #include "images/dib.h"
+#include "images/tiledcopy.h"
 
 #include <cmath>
 #include <cstring>
@@ -143,6 +144,7 @@ bool MipLevels::Build(const BITMAPINFOHEADER* base) {
             return false;
         }
         levels.push_back(next);
+        AttachTiledCopy(next); // every level is sampled like the picture itself
         from = next;
     }
     return true;

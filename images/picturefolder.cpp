@@ -4,6 +4,7 @@
 
 #include "images/dib.h"
 #include "images/picturedecoder.h"
+#include "images/tiledcopy.h"
 #include "images/videoimage.h"
 
 #include <sys/resource.h>
@@ -130,6 +131,7 @@ bool PictureFolder::Open(const std::string& path, Ready& ready) const {
         ready.dib = decode(path.c_str(), maxSide);
     }
     if (!ready.dib) return false;
+    AttachTiledCopy(ready.dib); // here, not on the drawing thread
     if (options.levels) ready.levels.Build(ready.dib); // without memory for them: the picture alone
     return true;
 }

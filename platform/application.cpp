@@ -14,7 +14,10 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -118,8 +121,7 @@ struct PlatformApplication::Loop : QObject {
 
 PlatformApplication::PlatformApplication(int& argc, char** argv) {
     theApp = this;
-    // xcb first: the preview and the saver's windows are X windows.
-    if (!getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+    if (!getenv("QT_QPA_PLATFORM")) ChoosePlatform(false);
     qt = std::make_unique<QApplication>(argc, argv);
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -181,23 +183,85 @@ uint64_t PlatformApplication::RootWindowHandle() {
     return it.rem ? uint64_t(it.data->root) : 0;
 }
 
-std::string PlatformApplication::NoDisplayReason() {
-    const char* platform = getenv("QT_QPA_PLATFORM");
-    if (platform &&
-        (std::string(platform).rfind("offscreen", 0) == 0 || std::string(platform).rfind("minimal", 0) == 0))
-        return {};
-    const char* display = getenv("DISPLAY");
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) return "no display: DISPLAY is not set";
-    if (display && *display) {
-        // Qt ends the process when it cannot reach the display; ask first.
-        xcb_connection_t* c = xcb_connect(display, nullptr);
-        bool reached = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (reached) return {};
-        if (!wayland || !*wayland) return std::string("cannot open display ") + display;
+namespace {
+
+bool IsSet(const char* variable) {
+    const char* v = getenv(variable);
+    return v && *v;
+}
+
+bool XReachable(const char* display) {
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    const bool reached = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    return reached;
+}
+
+// The compositor's socket: WAYLAND_DISPLAY, a path or a name in
+// XDG_RUNTIME_DIR, as the Wayland client library finds it.
+bool WaylandReachable(const char* name) {
+    std::string path = name;
+    if (path.front() != '/') {
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !*runtime) return false;
+        path = std::string(runtime) + "/" + path;
     }
-    return {};
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    const bool reached = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return reached;
+}
+
+} // namespace
+
+void PlatformApplication::ChoosePlatform(bool namesXWindow) {
+    if (IsSet("QT_QPA_PLATFORM")) return;
+    if (namesXWindow && IsSet("DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+    else if (IsSet("WAYLAND_DISPLAY"))
+        setenv("QT_QPA_PLATFORM", "wayland;xcb", 1); // X11 (Xwayland) if Qt cannot speak Wayland here
+    else
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+std::string PlatformApplication::NoDisplayReason() {
+    const std::string platform = IsSet("QT_QPA_PLATFORM") ? getenv("QT_QPA_PLATFORM") : "xcb;wayland";
+    // Qt ends the process when it cannot reach the display; ask first, in
+    // the order Qt will try. The first cause found is the one told.
+    std::string reason;
+    auto ask = [&reason](const char* variable, bool (*reachable)(const char*), const char* cannot) {
+        if (!IsSet(variable)) {
+            if (reason.empty()) reason = std::string(variable) + " is not set";
+            return false;
+        }
+        if (reachable(getenv(variable))) return true;
+        if (reason.empty()) reason = std::string(cannot) + getenv(variable);
+        return false;
+    };
+    size_t start = 0;
+    for (;;) {
+        const size_t end = platform.find(';', start);
+        const std::string name = platform.substr(start, end == std::string::npos ? end : end - start);
+        if (name.rfind("xcb", 0) == 0) {
+            if (ask("DISPLAY", XReachable, "cannot open display ")) return {};
+        } else if (name.rfind("wayland", 0) == 0) {
+            if (ask("WAYLAND_DISPLAY", WaylandReachable, "cannot reach the Wayland display ")) return {};
+        } else {
+            return {}; // offscreen, minimal or one we cannot ask: Qt will tell
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return "no display: " + reason;
+}
+
+bool PlatformApplication::OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 }
 
 void PlatformApplication::InstallMessageBox() {

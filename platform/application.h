@@ -48,8 +48,16 @@ class PlatformApplication {
     static std::string ExecutablePath();
     // The X root window of the default screen, 0 without X.
     static uint64_t RootWindowHandle();
-    // Why Qt cannot start here (no display), or empty when it can.
+    // Picks Qt's platform unless QT_QPA_PLATFORM does: Wayland when
+    // WAYLAND_DISPLAY is set, else X11; a mode that draws into a given X
+    // window takes X11 wherever an X display is set. Call before the
+    // application is made.
+    static void ChoosePlatform(bool namesXWindow);
+    // Why Qt cannot start here (no display), or empty when it can; asks the
+    // display of the platform chosen.
     static std::string NoDisplayReason();
+    // True when the program runs on a Wayland compositor (no X window ids).
+    static bool OnWayland();
 
     // Installs a Qt warning box as the presenter of ShowMessage.
     static void InstallMessageBox();

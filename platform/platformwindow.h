@@ -121,6 +121,16 @@ class NativeWindow {
                              int32_t /*w*/, int32_t /*h*/, int32_t /*destX*/, int32_t /*destY*/) {
         return 0;
     }
+    // True colour where no memory is shared with an X server: whether the
+    // window has a buffer of the window system's own (a backing store) that
+    // StoreRects fills.
+    virtual bool HasBackingStore() const { return false; }
+    // Copies the rectangles of a surface into that buffer and shows exactly
+    // them; answers the pixels copied.
+    virtual uint64_t StoreRects(const x11::SurfacePixels& /*pixels*/, const x11::SurfaceCopy* /*copies*/,
+                                size_t /*count*/) {
+        return 0;
+    }
     // Moves and sizes a top-level window (screen coordinates); a new size
     // comes back as WM_SIZE.
     virtual void SetGeometry(const Rect& /*rect*/) {}

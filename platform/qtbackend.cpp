@@ -1,18 +1,21 @@
 // Qt 6 backend of PlatformWindow: one QWindow per window, its events turned
-// into window messages; foreign parents watched through the X server.
+// into window messages; foreign parents watched through the X server. Our
+// windows count in device pixels (the surfaces are made pixel for pixel);
+// Qt's geometry is in its logical pixels, so every size and position is
+// converted here by the window's device pixel ratio.
 #include "platform/qtbackend.h"
 
+#include "platform/backingstore.h"
 #include "platform/x11.h"
 #include "settings/screencaps.h"
 
-#include <QBackingStore>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPainter>
+#include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -20,6 +23,7 @@
 #include <xcb/xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -31,9 +35,70 @@ namespace {
 // pointer's position where the desktop will not tell it (Wayland).
 QPoint lastPointer;
 
+QPoint ToDevice(QPointF p, qreal ratio) {
+    return (p * ratio).toPoint();
+}
+
+bool Fractional(qreal ratio) {
+    return ratio != std::floor(ratio);
+}
+
+// A device rectangle in Qt's logical pixels.
+QRect ToLogical(const Rect& r, qreal ratio) {
+    return QRect(qRound(r.left / ratio), qRound(r.top / ratio), qRound((r.right - r.left) / ratio),
+                 qRound((r.bottom - r.top) / ratio));
+}
+
+// The pointer that shows nothing. Qt on Wayland hides a blank cursor only
+// once it has shown another, so there it is a transparent picture.
+QCursor InvisibleCursor() {
+    if (x11::Connection()) return QCursor(Qt::BlankCursor);
+    QPixmap clear(16, 16);
+    clear.fill(Qt::transparent);
+    return QCursor(clear, 0, 0);
+}
+
+// The screen whose device pixels hold this point, null when none does.
+QScreen* ScreenAtDevicePoint(int32_t x, int32_t y) {
+    for (QScreen* s : QGuiApplication::screens()) {
+        const QRect g = s->geometry();
+        const qreal ratio = s->devicePixelRatio();
+        const QRect device(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
+                           qRound(g.height() * ratio));
+        if (device.contains(x, y)) return s;
+    }
+    return nullptr;
+}
+
 class EventWindow : public QWindow {
   public:
     explicit EventWindow(PlatformWindow* owner) : owner(owner) { setSurfaceType(QSurface::RasterSurface); }
+
+    // Places the window at a rectangle of device pixels (a new top-level
+    // one on the screen that holds its corner, whose ratio converts it).
+    void SetDeviceGeometry(const Rect& r) {
+        if (!parent() && !handle())
+            if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) setScreen(screen);
+        setGeometry(ToLogical(r, devicePixelRatio()));
+        deviceSize = {r.right - r.left, r.bottom - r.top};
+        FitNative(r);
+    }
+
+    // Qt's logical pixels cannot express every device size at a fractional
+    // ratio: on X the native window then gets the exact rectangle.
+    void FitNative(const Rect& r) {
+        xcb_connection_t* c = x11::Connection();
+        if (!c || !handle() || !Fractional(devicePixelRatio())) return;
+        const uint32_t values[] = {static_cast<uint32_t>(r.left), static_cast<uint32_t>(r.top),
+                                   static_cast<uint32_t>(deviceSize.x), static_cast<uint32_t>(deviceSize.y)};
+        xcb_configure_window(c, static_cast<uint32_t>(winId()),
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+    }
+
+    // The inside in device pixels.
+    WindowPoint DeviceSize() const { return deviceSize; }
 
   protected:
     void exposeEvent(QExposeEvent*) override {
@@ -52,7 +117,7 @@ class EventWindow : public QWindow {
         }
         case QEvent::MouseButtonPress: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = ToDevice(m->position(), devicePixelRatio());
             const uint32_t msg = m->button() == Qt::LeftButton    ? WM_LBUTTONDOWN
                                  : m->button() == Qt::RightButton ? WM_RBUTTONDOWN
                                                                   : WM_MBUTTONDOWN;
@@ -61,32 +126,47 @@ class EventWindow : public QWindow {
         }
         case QEvent::MouseButtonRelease: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint p = m->position().toPoint();
+            const QPoint p = ToDevice(m->position(), devicePixelRatio());
             if (m->button() == Qt::LeftButton) owner->Dispatch(WM_LBUTTONUP, 0, MakePointParam(p.x(), p.y()));
             return true;
         }
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
-            const QPoint p = m->position().toPoint();
-            lastPointer = m->globalPosition().toPoint();
+            const QPoint p = ToDevice(m->position(), devicePixelRatio());
+            lastPointer = ToDevice(m->globalPosition(), devicePixelRatio());
             owner->Dispatch(WM_MOUSEMOVE, 0, MakePointParam(p.x(), p.y()));
             return true;
         }
         case QEvent::FocusIn:
             owner->Dispatch(WM_ACTIVATE, 1, 0);
             return true;
-        case QEvent::FocusOut:
+        case QEvent::FocusOut: {
+            // A compositor may give the focus to a window of ours that asks
+            // for none (a saver's companion on another output): the desktop
+            // has not taken it.
+            const QWindow* next = QGuiApplication::focusWindow();
+            if (next && next != this && (next->flags() & Qt::WindowDoesNotAcceptFocus)) return true;
             owner->Dispatch(WM_ACTIVATE, 0, 0);
             return true;
+        }
         case QEvent::Close:
             // The window manager asked: a close like any other, done by us.
             e->ignore();
             owner->PostMessage(WM_CLOSE);
             return true;
-        case QEvent::Resize:
+        case QEvent::Resize: {
             QWindow::event(e);
-            owner->SetClientSize(width(), height());
+            // At a fractional ratio on X the server knows the exact size;
+            // otherwise Qt's size at the ratio is the buffer's.
+            Rect native;
+            if (x11::Connection() && handle() && Fractional(devicePixelRatio()) &&
+                x11::WindowGeometry(static_cast<uint32_t>(winId()), &native))
+                deviceSize = {native.right, native.bottom};
+            else
+                deviceSize = {qRound(width() * devicePixelRatio()), qRound(height() * devicePixelRatio())};
+            owner->SetClientSize(deviceSize.x, deviceSize.y);
             return true;
+        }
         default:
             return QWindow::event(e);
         }
@@ -94,6 +174,9 @@ class EventWindow : public QWindow {
 
   public:
     PlatformWindow* owner;
+
+  private:
+    WindowPoint deviceSize;
 };
 
 class QtNativeWindow : public NativeWindow {
@@ -103,10 +186,25 @@ class QtNativeWindow : public NativeWindow {
 
     bool Create(const CreateStruct& cs) override {
         auto w = std::make_unique<EventWindow>(owner);
+        Rect place = cs.rect;
         Qt::WindowFlags flags = Qt::Window;
         const uint32_t root = x11::RootWindow();
         const bool child = (cs.style & WS_CHILD) != 0;
-        if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
+        if (QWindow* own = child && !x11::Connection() ? OwnWindow(cs.foreignParent) : nullptr) {
+            // Without an X server a handle names no native window: one of this
+            // program's (the dialog's preview place) is found among its own.
+            // The surface of a native child widget may have no buffer there,
+            // which would hide ours: it sits in the top-level, over that place.
+            QWindow* host = own;
+            QPoint offset;
+            for (; host->parent(); host = host->parent())
+                offset += host->position();
+            const QPoint at = ToDevice(offset, host->devicePixelRatio());
+            place = {cs.rect.left + at.x(), cs.rect.top + at.y(), cs.rect.right + at.x(),
+                     cs.rect.bottom + at.y()};
+            w->setParent(host);
+            flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
+        } else if (child && cs.foreignParent != 0 && cs.foreignParent != root) {
             Rect inside;
             // Qt takes any number as a window: ask the server first.
             if (!x11::WindowGeometry(static_cast<uint32_t>(cs.foreignParent), &inside)) return false;
@@ -136,10 +234,11 @@ class QtNativeWindow : public NativeWindow {
             flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         }
         w->setFlags(flags);
-        w->setGeometry(cs.rect.left, cs.rect.top, cs.rect.right - cs.rect.left, cs.rect.bottom - cs.rect.top);
-        if (cs.windowClass.invisibleCursor) w->setCursor(Qt::BlankCursor);
+        w->SetDeviceGeometry(place);
+        if (cs.windowClass.invisibleCursor) w->setCursor(InvisibleCursor());
         w->create();
         if (!w->handle()) return false;
+
         if (xcb_connection_t* c = x11::Connection()) {
             // Areas the server exposes are black, the scene's background,
             // before we draw.
@@ -153,30 +252,39 @@ class QtNativeWindow : public NativeWindow {
             const bool fill = cs.fillParent;
             EventWindow* ew = window.get();
             const uint32_t self = static_cast<uint32_t>(window->winId());
-            watch = x11::WatchStructure(parentId,
-                                        [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
-                                            if (!*lost) return;
-                                            if (destroyed) {
-                                                // The server destroyed our window with its parent.
-                                                x11::ExpectGone(self);
-                                                QMetaObject::invokeMethod(
-                                                    QCoreApplication::instance(),
-                                                    [lost, target] {
-                                                        if (*lost) target->NativeWindowLost();
-                                                    },
-                                                    Qt::QueuedConnection);
-                                            } else if (fill && (w != ew->width() || h != ew->height())) {
-                                                ew->setGeometry(0, 0, w, h);
-                                            }
-                                        });
+            watch = x11::WatchStructure(
+                parentId, [lost, target, fill, ew, self](bool destroyed, int32_t w, int32_t h) {
+                    if (!*lost) return;
+                    if (destroyed) {
+                        // The server destroyed our window with its parent.
+                        x11::ExpectGone(self);
+                        QMetaObject::invokeMethod(
+                            QCoreApplication::instance(),
+                            [lost, target] {
+                                if (*lost) target->NativeWindowLost();
+                            },
+                            Qt::QueuedConnection);
+                    } else if (fill && (w != ew->DeviceSize().x || h != ew->DeviceSize().y)) {
+                        ew->SetDeviceGeometry({0, 0, w, h});
+                    }
+                });
         }
-        if (!(cs.style & WS_VISIBLE)) return true;
+        if (!(cs.style & WS_VISIBLE)) {
+            window->FitNative(place); // exact, now that the native window exists
+            return true;
+        }
         // Without an X server only the compositor can put a window over
         // everything: ask it for full screen.
-        if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection())
-            window->showFullScreen();
-        else
+        if ((cs.exStyle & WS_EX_TOPMOST) && !x11::Connection()) {
+            // As showFullScreen, without asking the focus for a window that
+            // takes none.
+            window->setWindowStates(Qt::WindowFullScreen);
+            window->setVisible(true);
+            if (!(flags & Qt::WindowDoesNotAcceptFocus)) window->requestActivate();
+        } else {
             window->show();
+        }
+        window->FitNative(place); // exact, now that the native window is shown
         return true;
     }
 
@@ -186,8 +294,7 @@ class QtNativeWindow : public NativeWindow {
         if (watch) x11::Unwatch(watch);
         watch = 0;
         parentId = 0;
-        store.reset();
-        staging = QImage();
+        presenter.reset();
         window.reset();
         foreign.reset();
     }
@@ -196,13 +303,23 @@ class QtNativeWindow : public NativeWindow {
 
     Rect ClientRect() const override {
         if (!window) return {};
-        return {0, 0, window->width(), window->height()};
+        return {0, 0, window->DeviceSize().x, window->DeviceSize().y};
     }
 
-    bool IsExposed() const override { return window && window->isExposed(); }
+    bool IsExposed() const override {
+        if (!window) return false;
+        if (window->isExposed() || x11::Connection()) return window->isExposed();
+        // Qt on Wayland sends no expose to a child window made after its
+        // top-level was shown: it shows as long as that top-level does.
+        for (const QWindow* w = window.get(); w; w = w->parent()) {
+            if (!w->isVisible()) return false;
+            if (!w->parent()) return w->isExposed();
+        }
+        return false;
+    }
 
     void SetGeometry(const Rect& r) override {
-        if (window) window->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        if (window) window->SetDeviceGeometry(r);
     }
 
     void Activate() override {
@@ -214,51 +331,40 @@ class QtNativeWindow : public NativeWindow {
         if (!window) return 0;
         if (x11::Connection())
             return x11::PutRect(static_cast<uint32_t>(window->winId()), p, x0, row0, w, h, destX, destY);
-        return PutThroughBackingStore(p, x0, row0, w, h, destX, destY);
+        // Without an X server every surface goes through the backing store.
+        const x11::SurfaceCopy copy{x0, row0, w, h, destX, destY};
+        return StoreRects(p, &copy, 1);
+    }
+
+    bool HasBackingStore() const override { return window != nullptr; }
+
+    uint64_t StoreRects(const x11::SurfacePixels& p, const x11::SurfaceCopy* copies, size_t count) override {
+        if (!window) return 0;
+        if (!presenter) presenter = std::make_unique<StorePresenter>(window.get());
+        return presenter->Present(p, copies, count);
     }
 
     void SetCursorHidden(bool hidden) override {
         if (!window) return;
         if (hidden)
-            window->setCursor(Qt::BlankCursor);
+            window->setCursor(InvisibleCursor());
         else
             window->unsetCursor();
     }
 
   private:
-    // Without an X server (Wayland, offscreen): Qt's backing store, painted
-    // and flushed for the copied rectangle only.
-    uint64_t PutThroughBackingStore(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w,
-                                    int32_t h, int32_t destX, int32_t destY) {
-        if (!x11::ClipToSurface(p, x0, row0, w, h, destX, destY)) return 0;
-        if (!store) store = std::make_unique<QBackingStore>(window.get());
-        if (store->size() != window->size()) store->resize(window->size());
-        // One staging image per window, grown when needed, not one per copy.
-        if (staging.width() < w || staging.height() < h)
-            staging =
-                QImage(std::max(w, staging.width()), std::max(h, staging.height()), QImage::Format_RGB32);
-        x11::ConvertRows(p, x0, row0, w, h, staging.bits(), static_cast<size_t>(staging.bytesPerLine()));
-        for (int y = 0; y < h; ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(staging.scanLine(y));
-            for (int x = 0; x < w; ++x)
-                line[x] |= 0xFF000000u; // opaque, as the format wants
-        }
-        const QRegion area(QRect(destX, destY, w, h));
-        store->beginPaint(area);
-        if (QPaintDevice* device = store->paintDevice()) {
-            QPainter painter(device);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(QPoint(destX, destY), staging, QRect(0, 0, w, h));
-        }
-        store->endPaint();
-        store->flush(area);
-        return static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+    // Our own native window with this handle, null when it is none of ours.
+    // Only windows that exist natively are asked: winId() would make one.
+    static QWindow* OwnWindow(uint64_t handle) {
+        if (handle == 0) return nullptr;
+        for (QWindow* w : QGuiApplication::allWindows())
+            if (w->handle() && static_cast<uint64_t>(w->winId()) == handle) return w;
+        return nullptr;
     }
 
     PlatformWindow* owner;
-    std::unique_ptr<QBackingStore> store;
-    QImage staging;
     std::unique_ptr<EventWindow> window;
+    std::unique_ptr<StorePresenter> presenter; // goes before the window it paints
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
     uint64_t watch = 0;
@@ -276,7 +382,9 @@ class QtBackend : public WindowBackend {
     }
 
     WindowPoint CursorPos() override {
-        const QPoint p = x11::Connection() ? QCursor::pos() : lastPointer;
+        QScreen* s = QGuiApplication::primaryScreen();
+        const QPoint p =
+            x11::Connection() ? ToDevice(QCursor::pos(), s ? s->devicePixelRatio() : 1.0) : lastPointer;
         return {p.x(), p.y()};
     }
 
@@ -285,7 +393,9 @@ class QtBackend : public WindowBackend {
     WindowPoint ScreenSize() override {
         if (x11::Connection()) return x11::ScreenSize();
         QScreen* s = QGuiApplication::primaryScreen();
-        return s ? WindowPoint{s->geometry().width(), s->geometry().height()} : WindowPoint{};
+        if (!s) return {};
+        const qreal ratio = s->devicePixelRatio();
+        return {qRound(s->geometry().width() * ratio), qRound(s->geometry().height() * ratio)};
     }
 
     int ScreenDepth() override {
@@ -305,12 +415,20 @@ class QtBackend : public WindowBackend {
         std::vector<Rect> rects;
         QScreen* primary = QGuiApplication::primaryScreen();
         if (!primary) return rects;
-        auto add = [&rects](const QScreen* s) {
+        // On X the screen's true size bounds them: at a fractional ratio Qt's
+        // logical sizes, scaled back, may overshoot it by a pixel.
+        const WindowPoint bound = x11::Connection() ? x11::ScreenSize() : WindowPoint{};
+        auto add = [&rects, bound](const QScreen* s) {
             // Device pixels: the surfaces are made pixel for pixel.
             const QRect g = s->geometry();
             const qreal ratio = s->devicePixelRatio();
             const int x = qRound(g.x() * ratio), y = qRound(g.y() * ratio);
-            rects.push_back({x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)});
+            Rect r{x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)};
+            if (bound.x > 0 && bound.y > 0) {
+                r.right = std::min(r.right, bound.x);
+                r.bottom = std::min(r.bottom, bound.y);
+            }
+            rects.push_back(r);
         };
         add(primary);
         for (const QScreen* s : QGuiApplication::screens())

@@ -23,6 +23,13 @@ namespace {
 bool ShmAvailable(xcb_connection_t* c) {
     static int known = -1; // asked once per run
     if (known < 0) {
+        // A request of an extension the server lacks ends the connection:
+        // ask whether it is there first.
+        const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+        if (!ext || !ext->present) {
+            known = 0;
+            return false;
+        }
         xcb_generic_error_t* error = nullptr;
         xcb_shm_query_version_reply_t* v = xcb_shm_query_version_reply(c, xcb_shm_query_version(c), &error);
         known = v != nullptr;

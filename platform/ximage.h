@@ -47,6 +47,13 @@ struct SurfacePixels {
     const SharedMemory* shared = nullptr; // bits lie in this segment
 };
 
+// One rectangle to show: columns x0..x0+w-1 of surface rows row0..row0+h-1,
+// the top of the block (row row0+h-1) on window line destY.
+struct SurfaceCopy {
+    int32_t x0 = 0, row0 = 0, w = 0, h = 0;
+    int32_t destX = 0, destY = 0;
+};
+
 // Clips a copy to the surface (the caller's rectangle may be widened past
 // it), moving the destination along; false when nothing is left.
 bool ClipToSurface(const SurfacePixels& p, int32_t& x0, int32_t& row0, int32_t& w, int32_t& h, int32_t& destX,

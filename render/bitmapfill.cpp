@@ -3,14 +3,17 @@
 // conversion, the mapping and, row by row, the start values they step from.
 #include "render/bitmapfill.h"
 
+#include "render/batch.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
+#include "render/tiledimage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
-BitmapFillState BitmapFill;
+constinit thread_local BitmapFillState BitmapFill{};
 
 const uint8_t FiveToEight[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
                                  90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
@@ -231,11 +234,17 @@ void SetRow(int32_t y) {
 // rows, colour conversion, tint, sampler index. Returns 0 or an error code + 1.
 uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, uint32_t tint,
                  const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
-                 const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
+                 const uint8_t* tableB, const uint8_t* tableA, int32_t offset,
+                 const PlumeTiledImage* tiled = nullptr) {
     BitmapFillState& s = BitmapFill;
     Plume.FillKind = FillNone;
     s.fillKind = FillNone;
     s.maskActive = false;
+    s.tiled = false;
+    if (tiled) {
+        header = &tiled->header;
+        bits = tiled->texels;
+    }
     if (!header) return PlumeErrBadBitmap + 1;
     const int32_t format = SourceFormatOf(header);
     if (format < 0) return PlumeErrBadBitmap + 1;
@@ -258,7 +267,12 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
     s.H = header->biHeight;
     s.SamplingMode = mode;
     s.BrickOffset = offset;
-    BuildRows(s.SourceRows, bits, s.W, s.H, BitsPerPixel(format));
+    if (tiled) {
+        for (int32_t v = 0; v < s.H; ++v)
+            s.SourceRows[v] = reinterpret_cast<const uint8_t*>(TiledRow(*tiled, v));
+    } else {
+        BuildRows(s.SourceRows, bits, s.W, s.H, BitsPerPixel(format));
+    }
 
     // Missing channel tables are the identity.
     const uint8_t* tables[4] = {tableR, tableG, tableB, tableA};
@@ -291,6 +305,12 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
     int32_t fetch = format;
     if (format == Source32Bit && AlphaFromImage(type)) fetch = SourceAlpha32;
     s.SamplerIndex = SamplerSlot(mode, fetch);
+    if (tiled) {
+        s.tiled = true;
+        s.tiledFetch = !tiled->deep32           ? TiledZeroFourth
+                       : fetch == SourceAlpha32 ? TiledAlpha
+                                                : TiledKeepFourth;
+    }
     return 0;
 }
 
@@ -302,6 +322,16 @@ void Activate(int32_t kind) {
     BitmapFillState& s = BitmapFill;
     s.fillKind = kind;
     Plume.FillKind = kind;
+    if (s.tiled) {
+        const int32_t slot = s.SamplingMode * TiledFetchCount + s.tiledFetch;
+        if (kind == FillPerspectiveBitmap)
+            ActiveSampler = TiledPerspectiveSamplers[slot];
+        else if (kind == FillAffineBitmap)
+            ActiveSampler = TiledAffineSamplers[slot].fixedSteps;
+        else
+            ActiveSampler = TiledAffineSamplers[slot].rowSteps;
+        return;
+    }
     if (kind == FillPerspectiveBitmap)
         ActiveSampler = PerspectiveSamplers[s.SamplerIndex].sample;
     else if (kind == FillAffineBitmap)
@@ -318,7 +348,23 @@ const bool Registered = RegisterFillKind(FillAffineBitmap, &ChooseBitmapPipeline
 
 void BitmapBeginFill(int32_t firstRow) {
     PipelineBeginRows(firstRow);
-    SetRow(firstRow);
+    BitmapFillState& s = BitmapFill;
+    // Kind 20 steps its row values by additions from the fill's first row,
+    // so a band that starts lower takes the same steps; the other kinds
+    // compute every row exactly.
+    const int32_t origin = std::min(PlumeRow.originRow, firstRow);
+    if (s.fillKind != FillPerspectiveBitmap || origin == firstRow) {
+        SetRow(firstRow);
+        return;
+    }
+    SetRow(origin);
+    for (int32_t y = origin; y < firstRow; ++y) {
+        s.rowN += s.Wb;
+        s.rowM += s.He;
+        s.rowD += s.K;
+    }
+    s.y = firstRow;
+    if (s.maskActive) WalkRow(s.maskWalk, firstRow);
 }
 
 void BitmapEndRow() {
@@ -341,14 +387,11 @@ void BitmapEndRow() {
     if (s.maskActive) WalkNextRow(s.maskWalk);
 }
 
-int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
-                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
-                       const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
-                       const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (uint32_t code =
-            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
-        return Fail(code);
+namespace {
+
+// The affine mapping once the image is prepared (Prepare returned 0).
+int AffineFill(uint32_t tint, int32_t offset, PlumePoint origin, PlumePoint widthPoint,
+               PlumePoint heightPoint) {
     BitmapFillState& s = BitmapFill;
     AffineDoubles d;
     // A flat parallelogram fills with the tint; the amount is not passed on,
@@ -363,15 +406,9 @@ int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_
     return 0;
 }
 
-int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
-                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
-                                  PlumePoint corner3, uint32_t tint, const RGBQUAD* colourTable,
-                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
-                                  const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (uint32_t code =
-            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
-        return Fail(code);
+// The projective mapping once the image is prepared.
+int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
+                    PlumePoint corner3) {
     BitmapFillState& s = BitmapFill;
     double x0, y0, x1, y1, x2, y2, x3, y3;
     DeviceDouble(corner0, x0, y0);
@@ -423,6 +460,97 @@ int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bi
     s.K = Kp, s.L = Lp;
     Activate(FillPerspectiveBitmap);
     return 0;
+}
+
+} // namespace
+
+int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
+                       PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
+                       const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
+                       const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::Affine,
+                          header,
+                          bits,
+                          nullptr,
+                          flags,
+                          {origin, widthPoint, heightPoint, {}},
+                          tint,
+                          colourTable,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
+    if (uint32_t code =
+            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
+        return Fail(code);
+    return AffineFill(tint, offset, origin, widthPoint, heightPoint);
+}
+
+int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
+                                  PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
+                                  PlumePoint corner3, uint32_t tint, const RGBQUAD* colourTable,
+                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                                  const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::Perspective,
+                          header,
+                          bits,
+                          nullptr,
+                          flags,
+                          {corner0, corner1, corner2, corner3},
+                          tint,
+                          colourTable,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
+    if (uint32_t code =
+            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
+        return Fail(code);
+    return PerspectiveFill(offset, corner0, corner1, corner2, corner3);
+}
+
+int PlumeSetTiledBitmapFill(const PlumeTiledImage* image, uint32_t flags, PlumePoint origin,
+                            PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
+                            const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                            const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::TiledAffine,
+                          nullptr,
+                          nullptr,
+                          image,
+                          flags,
+                          {origin, widthPoint, heightPoint, {}},
+                          tint,
+                          nullptr,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
+    if (uint32_t code =
+            Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
+        return Fail(code);
+    return AffineFill(tint, offset, origin, widthPoint, heightPoint);
+}
+
+int PlumeSetPerspectiveTiledFill(const PlumeTiledImage* image, uint32_t flags, PlumePoint corner0,
+                                 PlumePoint corner1, PlumePoint corner2, PlumePoint corner3, uint32_t tint,
+                                 const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
+                                 const uint8_t* tableA, int32_t offset) {
+    (void)Registered;
+    if (PlumeRecording)
+        RecordBitmapFill({BitmapFillForm::TiledPerspective,
+                          nullptr,
+                          nullptr,
+                          image,
+                          flags,
+                          {corner0, corner1, corner2, corner3},
+                          tint,
+                          nullptr,
+                          {tableR, tableG, tableB, tableA},
+                          offset});
+    if (uint32_t code =
+            Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
+        return Fail(code);
+    return PerspectiveFill(offset, corner0, corner1, corner2, corner3);
 }
 
 int PlumeSetBitmapMask(const BITMAPINFOHEADER* header, const void* bits, PlumePoint origin,

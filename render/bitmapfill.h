@@ -35,6 +35,16 @@ enum SamplingModeId : int32_t {
 };
 
 inline constexpr int32_t SamplerCount = int32_t{SamplingModeCount} * int32_t{SourceFormatCount};
+
+// The fetches of a tiled copy (tiledimage.h), a table of their own beside
+// the 54 slots: what the fourth byte of the output becomes.
+enum TiledFetchId : int32_t {
+    TiledKeepFourth = 0, // 32-bit sources: left as it was
+    TiledAlpha = 1,      // 32-bit sources, alpha from the image: TA of the texel's fourth byte
+    TiledZeroFourth = 2, // shallower sources: 0
+    TiledFetchCount = 3,
+};
+inline constexpr int32_t TiledSamplerCount = int32_t{SamplingModeCount} * int32_t{TiledFetchCount};
 inline constexpr int32_t SamplerSlot(int32_t mode, int32_t format) {
     return mode * SourceFormatCount + format;
 }
@@ -71,6 +81,9 @@ struct BitmapFillState {
     int32_t amount;
     int32_t BrickOffset; // as given; each walk keeps its reduced copy
     int32_t fillKind;    // 19, 20 or 21 while valid
+    // Reading a tiled copy (SourceRows point into its tiles): the fetch.
+    bool tiled;
+    int32_t tiledFetch; // TiledFetchId
 
     // Affine set-up (kind 19): fixed for the fill. Kind 21 recomputes its
     // increments for every row into rowWalk (origin x 0, no y terms).
@@ -99,7 +112,7 @@ struct BitmapFillState {
     const uint8_t* SourceRows[MaxSourceSize];
 };
 
-extern BitmapFillState BitmapFill;
+extern thread_local constinit BitmapFillState BitmapFill;
 
 // Entry c = (c * 8) | (c / 4): a 5-bit channel spread over 8 bits.
 extern const uint8_t FiveToEight[32];

@@ -1,6 +1,7 @@
 // The colour operations (PlumeSetColour, PlumeSetTransparentColour) and the
 // pipelines of fill kinds 2..11: take a colour word and the target depth and
 // hand the row loops the flat, blend, multiply or screen pipeline.
+#include "render/batch.h"
 #include "render/colourspans.h"
 #include "render/palette.h"
 #include "render/pipeline.h"
@@ -80,6 +81,7 @@ const bool Registered =
 } // namespace
 
 int PlumeSetColour(uint32_t colour) {
+    if (PlumeRecording) RecordColour(colour);
     // The same word keeps its pattern (even across a palette change): the
     // program sets the same colour face after face.
     if (colour != PlumeColourWord) {
@@ -91,6 +93,7 @@ int PlumeSetColour(uint32_t colour) {
 }
 
 int PlumeSetTransparentColour(uint32_t colour, uint32_t transparency) {
+    if (PlumeRecording) RecordTransparentColour(colour, transparency);
     if (Plume.DepthClass != Depth32Bit) return PlumeSetColour(colour);
     const uint32_t type = PlumeTransparencyType(transparency), amount = PlumeTransparencyAmount(transparency);
     if (type > 12) return PlumeFail(PlumeErrTransparency);

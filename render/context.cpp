@@ -3,6 +3,8 @@
 // the per-thread last error.
 #include "render/context.h"
 
+#include "render/batch.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,12 +14,14 @@ namespace {
 // first PlumeSetPalette always rebuilds the inverse map.
 constexpr uint32_t NeverAPalette = 0xC90FDAA2;
 
-PlumeContext InitialContext() {
+constexpr PlumeContext InitialContext() {
     PlumeContext c{};
     c.paletteMode = 1;
     c.previousPaletteMode = 0xC9;
+    // The word's bytes in memory order.
     for (PALETTEENTRY& e : c.previousPalette)
-        std::memcpy(&e, &NeverAPalette, 4);
+        e = {static_cast<uint8_t>(NeverAPalette), static_cast<uint8_t>(NeverAPalette >> 8),
+             static_cast<uint8_t>(NeverAPalette >> 16), static_cast<uint8_t>(NeverAPalette >> 24)};
     c.targetPalette.palVersion = 0x300;
     c.targetPalette.palNumEntries = 256;
     c.flatness = 0x20000;
@@ -38,9 +42,9 @@ int32_t ToDevice(int32_t pixels) {
 
 } // namespace
 
-PlumeContext Plume = InitialContext();
-uint32_t PlumeColourWord = 0;
-uint32_t DitherPattern[4] = {};
+constinit thread_local PlumeContext Plume = InitialContext();
+constinit thread_local uint32_t PlumeColourWord = 0;
+constinit thread_local uint32_t DitherPattern[4] = {};
 PlumeAllocate PlumeAllocateBlock = nullptr;
 PlumeRelease PlumeReleaseBlock = nullptr;
 
@@ -60,6 +64,7 @@ int PlumeSetMemoryHandlers(PlumeAllocate allocate, PlumeRelease release) {
 }
 
 int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) {
+    if (PlumeRecording) RecordSelectTarget(header, bits, format16);
     if (!header) return PlumeFail(PlumeErrNullArgument);
     PlumeContext& c = Plume;
     const int32_t w = header->biWidth;
@@ -117,17 +122,20 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
 }
 
 int PlumeSetAntialias(int flag) {
+    if (PlumeRecording) RecordAntialias(flag);
     Plume.antialias = (flag != 0 && Plume.DepthClass != Depth1Bit) ? 1 : 0;
     return 0;
 }
 
 int PlumeSetMatrix(const PlumeMatrix* matrix) {
+    if (PlumeRecording && matrix) RecordMatrix(*matrix);
     if (!matrix) return PlumeFail(PlumeErrNullArgument);
     Plume.matrix = *matrix;
     return 0;
 }
 
 int PlumeSetClipRect(const PlumeRect* clip) {
+    if (PlumeRecording && clip) RecordClip(*clip);
     if (!clip) return PlumeFail(PlumeErrNullArgument);
     PlumeContext& c = Plume;
     int32_t x0 = std::min(clip->x0, clip->x1), x1 = std::max(clip->x0, clip->x1);

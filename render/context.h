@@ -91,13 +91,13 @@ struct PlumeContext {
     uint8_t InverseColourMap[32768]; // r5 + 32 g5 + 1024 b5 -> target index
 };
 
-extern PlumeContext Plume;
+extern thread_local constinit PlumeContext Plume;
 
 // Colour state beside the record: the last colour word given to a colour
 // operation, and the pattern of the current opaque colour for the target's
 // depth: word k serves rows with y mod 4 == k, pixels in memory order.
-extern uint32_t PlumeColourWord;
-extern uint32_t DitherPattern[4];
+extern thread_local constinit uint32_t PlumeColourWord;
+extern thread_local constinit uint32_t DitherPattern[4];
 
 // Overflow storage callbacks (PlumeSetMemoryHandlers).
 extern PlumeAllocate PlumeAllocateBlock;

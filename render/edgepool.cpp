@@ -8,7 +8,7 @@
 
 namespace {
 
-alignas(16) uint8_t StaticBlock[EdgePool::BlockBytes];
+alignas(16) constinit thread_local uint8_t StaticBlock[EdgePool::BlockBytes]{};
 
 // Each overflow block starts with its link, padded so the storage after it
 // stays 16-byte aligned.
@@ -20,7 +20,7 @@ void*& Link(void* block) {
 
 } // namespace
 
-EdgePool PlumeEdges;
+constinit thread_local EdgePool PlumeEdges{};
 
 void EdgePool::Reset() {
     area = StaticBlock;

@@ -49,4 +49,4 @@ class EdgePool {
     int32_t count = 0;
 };
 
-extern EdgePool PlumeEdges;
+extern thread_local constinit EdgePool PlumeEdges;

@@ -4,6 +4,8 @@
 // to the fills through the context.
 #include "render/palette.h"
 
+#include "render/batch.h"
+
 #include "render/context.h"
 
 #include <cstring>
@@ -198,6 +200,7 @@ int FindNearestColour(int red, int green, int blue, const LOGPALETTE* candidates
 }
 
 const LOGPALETTE* PlumeGetDefaultPalette(int modeFlag) {
+    if (PlumeRecording) RecordDefaultPalette(modeFlag);
     Plume.paletteMode = modeFlag != 0 ? 1 : 0;
     PlumeColourWord = 0;
     std::memset(DitherPattern, 0, sizeof DitherPattern);
@@ -205,6 +208,7 @@ const LOGPALETTE* PlumeGetDefaultPalette(int modeFlag) {
 }
 
 int PlumeSetPalette(const LOGPALETTE* palette) {
+    if (PlumeRecording && palette) RecordPalette(*palette);
     if (!palette) return PlumeFail(PlumeErrNullArgument);
     PlumeContext& c = Plume;
     std::memcpy(&c.targetPalette, palette, sizeof(LOGPALETTE)); // always 4 + 1024 bytes

@@ -1,6 +1,7 @@
 // PlumeFillPath: takes the edges of the path walk and runs the active-edge
 // row loops (aliased, inverse, 5 x 5 anti-aliased), handing spans and
 // coverage to the span pipeline of the current fill.
+#include "render/batch.h"
 #include "render/context.h"
 #include "render/coverage.h"
 #include "render/edges.h"
@@ -400,7 +401,7 @@ int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
         loop = nonZero ? AntialiasedRows<true> : AntialiasedRows<false>;
     else
         loop = nonZero ? AliasedRows<true> : AliasedRows<false>;
-    p->BeginFill(b.y0);
+    if (!BeginBandRows(*p, b.x0, b.x1, b.y0, b.y1)) return 0;
     int result = loop(edges, *p, b);
     PlumeRow.fullX0 = PlumeRow.fullX1 = 0;
     if (p->EndFill) p->EndFill();
@@ -409,7 +410,9 @@ int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
 
 } // namespace
 
-int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
+namespace {
+
+int FillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
     if (!points || !verbs || static_cast<unsigned>(fillRule) > 3) return PlumeFail(PlumeErrNullArgument);
     if (!Plume.bits) return PlumeFail(PlumeErrNoBits);
     if (Plume.FillKind == FillNone) return PlumeFail(PlumeErrNoFill);
@@ -426,5 +429,14 @@ int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int
     int result = BuildPathEdges(points, verbs, count, antialias, box);
     if (result == 0) result = FillEdges(fillRule, antialias, box);
     PlumeEdges.ReleaseAll();
+    return result;
+}
+
+} // namespace
+
+int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
+    PlumeLastFill = {};
+    const int result = FillPath(points, verbs, count, fillRule);
+    if (PlumeRecording) RecordFillPath(points, verbs, count, fillRule);
     return result;
 }

@@ -3,9 +3,14 @@
 // SpanPipeline to the rectangle and path row loops.
 #include "render/pipeline.h"
 
-PipelineRow PlumeRow = {};
-alignas(16) uint8_t CoverageRow[MaxAntialiasWidth + 16];
-alignas(16) uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+#include "render/batch.h"
+
+#include <algorithm>
+
+constinit thread_local PipelineRow PlumeRow = {nullptr, 0, 0, 0, INT32_MAX};
+constinit thread_local RowBand PlumeBand = AllRows;
+alignas(16) constinit thread_local uint8_t CoverageRow[MaxAntialiasWidth + 16]{};
+alignas(16) constinit thread_local uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16]{};
 
 namespace {
 // Zero-initialised before any dynamic initialiser, so kinds may register
@@ -41,4 +46,16 @@ void PipelineBeginRows(int32_t firstRow) {
 void PipelineNextRow() {
     PlumeRow.row += Plume.stride;
     ++PlumeRow.y;
+}
+
+bool BeginBandRows(const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first, int32_t& last) {
+    PlumeLastFill = {x0, first, x1, last};
+    const int32_t origin = first;
+    first = std::max(first, PlumeBand.y0);
+    last = std::min(last, PlumeBand.y1);
+    if (first >= last) return false;
+    PlumeRow.originRow = origin;
+    p.BeginFill(first);
+    PlumeRow.originRow = INT32_MAX;
+    return true;
 }

@@ -75,12 +75,31 @@ struct PipelineRow {
     // when fullX0 >= fullX1), so a merge may take it as one run unseen.
     // CoverageRow holds the 25s there as well; ignoring this is always right.
     int32_t fullX0, fullX1;
+    // First row of the whole fill while a band starts it lower (BeginFill
+    // is then told the band's first row); INT32_MAX otherwise.
+    int32_t originRow;
 };
-extern PipelineRow PlumeRow;
+extern thread_local constinit PipelineRow PlumeRow;
+
+// The rows this thread's fills draw: [y0, y1). Everything else about a fill
+// (its edges, its pipeline, the changed box) is worked out for the whole
+// fill, and row state is carried into the band exactly, so a frame drawn in
+// bands, one after another or side by side, has the bytes of the frame drawn
+// whole. Every row by default; an empty band draws nothing at all.
+struct RowBand {
+    int32_t y0, y1;
+};
+extern thread_local constinit RowBand PlumeBand;
+inline constexpr RowBand AllRows = {INT32_MIN, INT32_MAX};
+
+// Starts the rows [first, last) of a fill over columns [x0, x1): notes the
+// box for a recording (batch.h), clips the rows to the band, and when any
+// are left calls BeginFill for the first of them and returns true.
+bool BeginBandRows(const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first, int32_t& last);
 
 // +4: room for the merge's sentinel past the last column.
-alignas(16) extern uint8_t CoverageRow[MaxAntialiasWidth + 16];
-alignas(16) extern uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+alignas(16) extern thread_local constinit uint8_t CoverageRow[MaxAntialiasWidth + 16];
+alignas(16) extern thread_local constinit uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
 
 // errorCode receives the code when the result is null.
 using PipelineChooser = const SpanPipeline* (*)(int32_t depthClass, bool antialias, uint32_t* errorCode);

@@ -1,6 +1,8 @@
 // Plume: the software rasteriser. Free functions over one global context that
 // fill paths and rectangles with flat, transparent or bitmap fills into a
-// 1-, 4-, 8-, 16- or 32-bit target. Not re-entrant; one thread only.
+// 1-, 4-, 8-, 16- or 32-bit target. Not re-entrant; every thread has a
+// context of its own (thread-local state), so threads may draw at once on
+// rows of their own.
 //
 // Fixed point: user coordinates 16.16, transform coefficients 2.14
 // (0x4000 = 1.0), translations 64-bit in 2^-30 pixel, device coordinates
@@ -119,6 +121,23 @@ int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bi
 int FindNearestColour(int red, int green, int blue, const LOGPALETTE* candidates);
 
 uint32_t PlumeGetLastError();
+
+// Frames in bands over threads. Between PlumeBeginBatch and PlumeEndBatch the
+// calling thread's operations run as usual and give their usual results and
+// changed box, but draw no pixel; PlumeFlushBatch (and PlumeEndBatch) then
+// draws them, the rows cut into horizontal bands of about equal work, each
+// band on a thread with renderer state of its own. The pixels are those the
+// operations would have drawn one by one. Nothing may read or write the
+// target's pixels between the operations and the flush.
+// threads: 0 automatic (as many bands as keep a frame's drawing within the
+// saver's 15 ms, at most one per two cores), 1 no bands (the operations draw
+// at once), n: n bands on at most half the cores.
+int PlumeSetBandThreads(int threads);
+int PlumeBeginBatch();
+int PlumeFlushBatch();
+int PlumeEndBatch();
+// Bands of the last batch drawn (1 when it drew without bands).
+int PlumeLastBatchBands();
 
 // Debug aid: writes the selected target as a .bmp file (8-bit with the
 // context's target palette, or 32-bit). Returns 0 or -1.

@@ -1,11 +1,14 @@
 // PlumeFillRect: takes two user corners, rounds and clips them and hands the
 // rows of the rectangle to the current fill's aliased span pipeline.
+#include "render/batch.h"
 #include "render/context.h"
 #include "render/pipeline.h"
 
 #include <algorithm>
 
-int PlumeFillRect(const PlumePoint* corners) {
+namespace {
+
+int FillRect(const PlumePoint* corners) {
     if (!corners) return 0;
     if (!Plume.bits) return PlumeFail(PlumeErrNoBits);
     if (Plume.FillKind == FillNone) return PlumeFail(PlumeErrNoFill);
@@ -23,12 +26,22 @@ int PlumeFillRect(const PlumePoint* corners) {
     const SpanPipeline* p = ChooseSpanPipeline(false);
     if (!p) return -1;
     ExtendChangedRect(x0, y0, x1, y1);
-    p->BeginFill(y0);
-    for (int32_t y = y0; y < y1; ++y) {
+    int32_t first = y0, last = y1;
+    if (!BeginBandRows(*p, x0, x1, first, last)) return 0;
+    for (int32_t y = first; y < last; ++y) {
         if (p->BeginRow) p->BeginRow();
         p->FillSpan(x0, x1, PlumeRow.row);
         p->EndRow();
     }
     if (p->EndFill) p->EndFill();
     return 0;
+}
+
+} // namespace
+
+int PlumeFillRect(const PlumePoint* corners) {
+    PlumeLastFill = {};
+    const int result = FillRect(corners);
+    if (PlumeRecording) RecordFillRect(corners);
+    return result;
 }

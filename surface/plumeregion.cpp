@@ -2,6 +2,8 @@
 // geometry of presenting a dirty rectangle.
 #include "surface/plumeregion.h"
 
+#include "images/tiledcopy.h"
+#include "render/tiledimage.h"
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
 
@@ -53,12 +55,20 @@ int PlumeRegion::RealizePalette() {
 }
 
 void PlumeRegion::BeginDraw() {
+    // The frame's operations are drawn in bands at the first Present, on
+    // as many threads as the profile's "Threads" asks for.
+    PlumeBeginBatch();
     PlumeSelectTarget(header, bits, 2);
     PlumeSetAntialias(1);
     PlumeSetMatrix(&transform);
 }
 
+void PlumeRegion::EndDraw() {
+    PlumeEndBatch();
+}
+
 void PlumeRegion::Present(const Rect* dirty) {
+    PlumeFlushBatch();
     CopyToWindow(ComputePresentGeometry(rect.right, rect.bottom, originX, originY, dirty));
 }
 
@@ -85,6 +95,15 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
     const uint32_t tint = grey * 0x010101;
     const uint8_t* row = BrightnessTable + static_cast<int>(b * 100.0) * 256;
 
+    // The tiled copy gives the same pixels with the brightness in the
+    // channel tables for every depth of picture.
+    if (const PlumeTiledImage* tiled = TiledCopyOf(image)) {
+        if (perspective)
+            PlumeSetPerspectiveTiledFill(tiled, flags, p1, p2, p4, p3, tint, row, row, row, nullptr, 0);
+        else
+            PlumeSetTiledBitmapFill(tiled, flags, p1, p2, p3, tint, row, row, row, nullptr, 0);
+        return;
+    }
     const RGBQUAD* table = nullptr;
     const uint8_t* channel = row;
     if (image->biBitCount <= 8) {

@@ -54,10 +54,13 @@ class PlumeRegion {
     virtual int Create(RegionWindow* window, const Rect& clientRect);
     // Realises SharedPalette for 8-bit surfaces: 1 when entries were realised.
     virtual int RealizePalette();
-    // Makes this surface the renderer's target with anti-aliasing on.
+    // Makes this surface the renderer's target with anti-aliasing on and
+    // starts a batch (plume.h): what is filled until the first Present or
+    // EndDraw is drawn then, in bands over threads where that is set up.
     virtual void BeginDraw();
-    virtual void EndDraw() {}
-    // Copies a dirty rectangle (null or empty: everything) to the window.
+    virtual void EndDraw();
+    // Copies a dirty rectangle (null or empty: everything) to the window,
+    // after drawing what the batch holds.
     virtual void Present(const Rect* dirty);
     // Colour bytes c0 red, c1 green, c2 blue scaled by brightness; c3 passes
     // through as the alpha byte of a transparent fill.

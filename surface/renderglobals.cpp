@@ -2,6 +2,7 @@
 #include "surface/renderglobals.h"
 
 #include "render/plume.h"
+#include "settings/profile.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,8 @@ void FillBrightnessTable(uint8_t* table) {
 
 int InitRenderGlobals() {
     PlumeSetMemoryHandlers(AllocateRenderMemory, ReleaseRenderMemory);
+    // Frames in bands over threads: 0 as many as the frame rate needs, 1 none.
+    PlumeSetBandThreads(GetProfileInt("General", "Threads", 0));
     if (!BrightnessTable) {
         BrightnessTable = static_cast<uint8_t*>(std::calloc(1, kBrightnessTableBytes));
         if (!BrightnessTable) return 0;

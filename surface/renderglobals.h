@@ -24,8 +24,9 @@ extern LOGPALETTE SharedPalette;
 // before returning, so the next call may overwrite it.
 extern RGBQUAD ScaledColourTable[256];
 
-// Installs the renderer's memory handlers, builds BrightnessTable and
-// SharedPalette. Returns 1, or 0 when the brightness rows cannot be had.
+// Installs the renderer's memory handlers, takes the band threads from the
+// profile ("General" "Threads"), builds BrightnessTable and SharedPalette. Returns 1, or 0 when the
+// brightness rows cannot be had.
 int InitRenderGlobals();
 void FreeRenderGlobals();
 

@@ -77,6 +77,7 @@ int QPainterRegion::Create(RegionWindow* window_, const Rect& clientRect) {
 
 void QPainterRegion::BeginDraw() {
     MemoryRegion::BeginDraw(); // the erase and the changed box are the renderer's
+    PlumeEndBatch();           // drawn at once, in order with QPainter's fills
     painter = std::make_unique<QPainter>(&target);
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(Qt::NoPen);

@@ -4,6 +4,7 @@
 #include "images/faceimage.h"
 #include "images/picturefolder.h"
 #include "images/videoimage.h"
+#include "render/plume.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/startup.h"
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <numeric>
 #include <thread>
+#include <time.h>
 
 namespace {
 
@@ -48,6 +50,18 @@ bool ParseDouble(const char* text, double& out) {
     return end != text && !*end && out == out && out < 1e12 && out > -1e12;
 }
 
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
 } // namespace
 
 const char* RenderUsage() {
@@ -55,7 +69,8 @@ const char* RenderUsage() {
         "usage: pavocube-render [--out DIR] [--size WxH] [--frames N] [--start T] [--depth 8|32]\n"
         "                       [--transparency 0|1] [--ini FILE] [--scene saver|benchmark] [--format "
         "bmp|png]\n"
-        "                       [--video FILE.mp4|.mkv|.webm] [--fps R] [--quality 1-100 | --crf N]\n"
+        "                       [--threads N] [--video FILE.mp4|.mkv|.webm] [--fps R] [--quality 1-100 | "
+        "--crf N]\n"
         "                       [hack options]\n"
         "hack options, in place of the profile's values:\n" +
         HackOptionsUsage();
@@ -112,6 +127,11 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         } else if (arg == "--transparency") {
             if (!ParseInt(value, o.transparency) || (o.transparency != 0 && o.transparency != 1)) {
                 error = std::string("--transparency wants 0 or 1: ") + value;
+                return false;
+            }
+        } else if (arg == "--threads") {
+            if (!ParseInt(value, o.threads) || o.threads < 0) {
+                error = std::string("--threads wants 0 (automatic) or a count: ") + value;
                 return false;
             }
         } else if (arg == "--ini") {
@@ -218,6 +238,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         return result;
     }
     std::unique_ptr<CCAnimationView> view(animation.CreateView(rect));
+    if (options.threads >= 0) PlumeSetBandThreads(options.threads);
     for (int k = 0; k < 6; ++k) {
         const CubeSettings& s = profile.settings;
         if (!s.imageName[k].empty() && !s.faceImage[k]) result.unreadable.push_back(s.imageName[k]);
@@ -227,8 +248,9 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     // shows start + 0.02 i whatever the machine's speed.
     animation.sceneTime = options.start;
     animation.lastTick = 0;
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     ms.reserve(options.frames);
+    cpu.reserve(options.frames);
     uint64_t presentedAfterFirst = 0;
     PictureFolder* folder = animation.pictureFolder.get();
     for (int i = 0; i < options.frames; ++i) {
@@ -248,12 +270,15 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         // they take to decode (the program itself shows what is ready).
         if (!options.realClock) WaitForVideoFrames();
         surface->ResetPresentCount();
+        const double c0 = ProcessCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         surface->BeginDraw();
         animation.Render(surface.get(), view.get());
         surface->EndDraw();
         const auto t1 = std::chrono::steady_clock::now();
         ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        cpu.push_back(ProcessCpuMs() - c0);
+        result.bands = PlumeLastBatchBands();
         if (i == 0) result.msToFirstFrame = std::chrono::duration<double, std::milli>(t1 - runStart).count();
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
@@ -267,12 +292,11 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
     }
     if (!ms.empty()) {
-        std::vector<double> sorted = ms;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        result.msMedian = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-        result.msMin = sorted.front();
-        result.msMax = sorted.back();
+        const size_t n = ms.size();
+        result.msMedian = Median(ms);
+        result.msMin = *std::min_element(ms.begin(), ms.end());
+        result.msMax = *std::max_element(ms.begin(), ms.end());
+        result.cpuMsMedian = Median(cpu);
         result.frameMs = ms;
         result.presentedPerFrame =
             static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);

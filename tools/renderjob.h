@@ -27,6 +27,7 @@ struct RenderOptions {
     int rateNum = 200, rateDen = 3;         // --fps: the saver's own top rate, one frame per 15 ms
     int crf = -1, quality = 0;              // --crf, --quality; neither: the codec's good default
     std::vector<ProfileOverride> overrides; // the hack options (-cubes 3, ...)
+    int threads = -1;                       // bands over threads (plume.h); -1: the profile's "Threads"
     // The saver's clock instead of 15 ms a frame: frames paced 15 ms apart,
     // FrameClock the milliseconds since the run began, and no waiting for a
     // picture folder. What a user sees (for benches).
@@ -43,6 +44,9 @@ struct RenderResult {
     double msMedian = 0, msMin = 0, msMax = 0;
     double msToFirstFrame = 0;   // from the start of the run to the first frame drawn
     std::vector<double> frameMs; // each frame's drawing time
+    // Processor time of the whole process per frame (every thread), median.
+    double cpuMsMedian = 0;
+    int bands = 1; // of the last frame (plume.h, PlumeLastBatchBands)
     // Mean over the frames after the first (the first always shows everything).
     double presentedPerFrame = 0;
     std::string error; // non-empty when the run could not be made

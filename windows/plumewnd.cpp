@@ -24,6 +24,11 @@ PlumeRegion* PlumeWnd::CreateRegion(int32_t transparency_) {
     PlumeRegion* r = new CreateDIBSectRegion(transparency_, screen);
     if (r->Create(this, rect)) return r;
     delete r;
+    // No memory to share with an X server: true colour through the window's
+    // backing store, on deep screens.
+    r = new BackingStoreRegion(transparency_, screen);
+    if (r->Create(this, rect)) return r;
+    delete r;
     r = new SetDIBitsRegion(transparency_, screen, useDeep);
     if (r->Create(this, rect)) return r;
     delete r;

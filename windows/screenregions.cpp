@@ -37,14 +37,7 @@ void ScreenRegion::PreparePalette() {
     x11::BuildPaletteMap(rgb, palette.get());
 }
 
-void ScreenRegion::CopyToWindow(const PresentGeometry& g) {
-    if (!target || !header || !bits) return;
-    // What the copy reads: the widened columns past the right edge are the
-    // window's to clip, never pixels we send.
-    const int32_t w = std::min(g.width, rect.right - g.sourceX);
-    const int32_t h = std::min(g.height, rect.bottom - g.sourceRow);
-    if (w <= 0 || h <= 0) return;
-    presentedPixels += static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+x11::SurfacePixels ScreenRegion::Pixels() const {
     x11::SurfacePixels p;
     p.bits = static_cast<const uint8_t*>(bits);
     p.stride = static_cast<int32_t>(stride);
@@ -53,8 +46,24 @@ void ScreenRegion::CopyToWindow(const PresentGeometry& g) {
     p.depth = Depth();
     p.palette = palette.get();
     p.shared = sharedPixels;
+    return p;
+}
+
+bool ScreenRegion::ClipToSurface(const PresentGeometry& g, x11::SurfaceCopy* out) const {
+    if (!target || !header || !bits) return false;
+    const int32_t w = std::min(g.width, rect.right - g.sourceX);
+    const int32_t h = std::min(g.height, rect.bottom - g.sourceRow);
+    if (w <= 0 || h <= 0) return false;
+    *out = {g.sourceX, g.sourceRow, w, h, g.destX, g.destY};
+    return true;
+}
+
+void ScreenRegion::CopyToWindow(const PresentGeometry& g) {
+    x11::SurfaceCopy c;
+    if (!ClipToSurface(g, &c)) return;
+    presentedPixels += static_cast<uint64_t>(c.w) * static_cast<uint64_t>(c.h);
     if (NativeWindow* native = target->Native())
-        native->PutRect(p, g.sourceX, g.sourceRow, g.width, g.height, g.destX, g.destY);
+        native->PutRect(Pixels(), g.sourceX, g.sourceRow, g.width, g.height, g.destX, g.destY);
 }
 
 CreateDIBSectRegion::CreateDIBSectRegion(int32_t transparency_, const ScreenCaps& screen)
@@ -102,6 +111,48 @@ int CreateDIBSectRegion::Create(RegionWindow* window_, const Rect& clientRect) {
     sharedPixels = section.get();
     PreparePalette();
     return 1;
+}
+
+BackingStoreRegion::BackingStoreRegion(int32_t transparency_, const ScreenCaps& screen)
+    : ScreenRegion(transparency_, screen) {}
+
+BackingStoreRegion::~BackingStoreRegion() = default;
+
+int BackingStoreRegion::Create(RegionWindow* window_, const Rect& clientRect) {
+    if (screenDepth <= 8) return 0; // palettised screens take indices
+    if (!PlumeRegion::Create(window_, clientRect)) return 0;
+    if (!BindWindow() || !Target()->Native() || !Target()->Native()->HasBackingStore()) return 0;
+    header = NewSurfaceDib(32, rect.right, rect.bottom);
+    if (!header) return 0;
+    bits = DibBits(header);
+    stride = SurfaceStride(32, rect.right);
+    return 1;
+}
+
+void BackingStoreRegion::BeginDraw() {
+    ScreenRegion::BeginDraw();
+    pending.clear();
+    drawing = true;
+}
+
+void BackingStoreRegion::EndDraw() {
+    drawing = false;
+    Flush();
+}
+
+void BackingStoreRegion::CopyToWindow(const PresentGeometry& g) {
+    x11::SurfaceCopy c;
+    if (!ClipToSurface(g, &c)) return;
+    presentedPixels += static_cast<uint64_t>(c.w) * static_cast<uint64_t>(c.h);
+    pending.push_back(c);
+    if (!drawing) Flush();
+}
+
+void BackingStoreRegion::Flush() {
+    if (pending.empty()) return;
+    if (NativeWindow* native = Target() ? Target()->Native() : nullptr)
+        native->StoreRects(Pixels(), pending.data(), pending.size());
+    pending.clear();
 }
 
 SetDIBitsRegion::SetDIBitsRegion(int32_t transparency_, const ScreenCaps& screen, bool useDeep)

@@ -5,11 +5,12 @@
 
 #include "render/blendtables.h"
 #include "render/palette.h"
+#include "render/pixellanes.h"
 
 #include <algorithm>
 #include <cstring>
 
-Sampler ActiveSampler = nullptr;
+constinit thread_local Sampler ActiveSampler = nullptr;
 
 namespace {
 
@@ -84,7 +85,10 @@ template <BlendOp Op, bool SampleAlpha> void BlendSpan32(int32_t x0, int32_t x1,
     });
 }
 
-template <BlendOp Op, bool SampleAlpha> void ResolveBlend32(int32_t x0, int32_t x1) {
+} // namespace
+
+// The portable merges: tables per channel.
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Portable(int32_t x0, int32_t x1) {
     const uint32_t* src = reinterpret_cast<const uint32_t*>(ScratchRow);
     uint32_t* dst = reinterpret_cast<uint32_t*>(PlumeRow.row);
     const int amount = BitmapFill.amount;
@@ -97,6 +101,90 @@ template <BlendOp Op, bool SampleAlpha> void ResolveBlend32(int32_t x0, int32_t 
             Pixel(CombineCovered<Op>(Blue(s), Blue(d), a, k), CombineCovered<Op>(Green(s), Green(d), a, k),
                   CombineCovered<Op>(Red(s), Red(d), a, k), d);
     }
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// Four pixels in two registers of 16-bit lanes: pixels 0 and 1, 2 and 3.
+struct Lanes4 {
+    __m128i lo, hi;
+};
+inline Lanes4 Widen(__m128i px) {
+    return {lanes::Low(px), lanes::High(px)};
+}
+// A per-pixel value (one byte of `bytes` per pixel) repeated over its lanes.
+inline Lanes4 PerPixel(uint32_t bytes) {
+    const __m128i b = lanes::Low(_mm_cvtsi32_si128(static_cast<int>(bytes)));
+    const __m128i pairs = _mm_unpacklo_epi16(b, b);
+    return {_mm_unpacklo_epi32(pairs, pairs), _mm_unpackhi_epi32(pairs, pairs)};
+}
+// The fourth byte of each of four pixels, one byte per pixel.
+inline uint32_t FourthOf(__m128i px) {
+    const __m128i a = _mm_srli_epi32(px, 24);
+    const __m128i w = _mm_packs_epi32(a, a);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(w, w)));
+}
+// floor((v + Bias) / Divisor) of unsigned lanes whose sum fits 16 bits.
+inline __m128i Over255(__m128i v) {
+    return lanes::Divide255(_mm_add_epi16(v, _mm_set1_epi16(127)));
+}
+inline __m128i Over25(__m128i v) {
+    return lanes::Divide25(_mm_add_epi16(v, _mm_set1_epi16(12)));
+}
+
+// One register of two pixels: d the target, s the samples, k the coverage,
+// w = 255 - alpha, all in 16-bit lanes.
+template <BlendOp Op> inline __m128i CoveredLanes(__m128i d, __m128i s, __m128i k, __m128i w) {
+    const __m128i full = _mm_set1_epi16(255);
+    if constexpr (Op == OpBlend) {
+        // o = CBT[k][255 - a]; out = d - BT[o][d - s].
+        return lanes::Towards<255>(d, s, Over25(_mm_mullo_epi16(k, w)));
+    } else if constexpr (Op == OpMultiply) {
+        // m = BT[255 - a][255 - s]; out = d - CBT[k][BT[m][d]].
+        const __m128i m = Over255(_mm_mullo_epi16(w, _mm_sub_epi16(full, s)));
+        return _mm_sub_epi16(d, Over25(_mm_mullo_epi16(k, Over255(_mm_mullo_epi16(m, d)))));
+    } else {
+        // t = BT[s][255 - a]; out = d + CBT[k][BT[t][255 - d]].
+        const __m128i t = Over255(_mm_mullo_epi16(s, w));
+        return _mm_add_epi16(d,
+                             Over25(_mm_mullo_epi16(k, Over255(_mm_mullo_epi16(t, _mm_sub_epi16(full, d))))));
+    }
+}
+
+} // namespace
+
+// The same four pixels at a time in 16-bit lanes; every step is the table
+// lookup of the portable merge computed exactly (pixellanes.h), so both give
+// the same bytes. Groups of four with no coverage are passed over.
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Lanes(int32_t x0, int32_t x1) {
+    uint8_t* dst = PlumeRow.row;
+    const uint32_t amountWeights = (255u - static_cast<uint32_t>(BitmapFill.amount)) * 0x01010101u;
+    int32_t x = x0;
+    for (; x1 - x >= 4; x += 4) {
+        uint32_t cov;
+        std::memcpy(&cov, CoverageRow + x, 4);
+        if (cov == 0) continue;
+        const __m128i d = lanes::Load4(dst + 4 * x), s = lanes::Load4(ScratchRow + 4 * x);
+        const uint32_t weights = SampleAlpha ? ~FourthOf(s) : amountWeights;
+        const Lanes4 dl = Widen(d), sl = Widen(s), k = PerPixel(cov), w = PerPixel(weights);
+        const __m128i out = _mm_packus_epi16(CoveredLanes<Op>(dl.lo, sl.lo, k.lo, w.lo),
+                                             CoveredLanes<Op>(dl.hi, sl.hi, k.hi, w.hi));
+        lanes::Store4(dst + 4 * x, lanes::KeepFourth(out, d, lanes::FourthBytes()));
+    }
+    if (x < x1) ResolveBlend32Portable<Op, SampleAlpha>(x, x1);
+}
+#endif
+
+namespace {
+
+// The merge the pipelines use: the lanes where SSE2 is there.
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32(int32_t x0, int32_t x1) {
+#if defined(__SSE2__)
+    ResolveBlend32Lanes<Op, SampleAlpha>(x0, x1);
+#else
+    ResolveBlend32Portable<Op, SampleAlpha>(x0, x1);
+#endif
 }
 
 // ---------------------------------------------------------------- 8-bit
@@ -239,7 +327,7 @@ constexpr SpanPipeline Plain16[Format16Count] = {
     Make(&Span16<Format664>, nullptr)};
 // The generic 16-bit merges are a table of their own, so these are filled in
 // at first use rather than as constants.
-SpanPipeline Covered16[Format16Count] = {
+constinit thread_local SpanPipeline Covered16[Format16Count] = {
     Make(&Span16InPlace<Format565>, nullptr), Make(&Span16InPlace<Format655>, nullptr),
     Make(&Span16InPlace<Format555>, nullptr), Make(&Span16InPlace<Format664>, nullptr)};
 
@@ -302,3 +390,16 @@ void DitherSamplesTo8(const uint32_t* src, int32_t x0, int32_t n, int32_t y, uin
         dst[i] = index;
     }
 }
+
+// Both sets of merges, [type - 1] as in Blended32, for the tests to hold one
+// against the other.
+void (*const PortableBlendMerges32[6])(int32_t, int32_t) = {
+    &ResolveBlend32Portable<OpBlend, true>,     &ResolveBlend32Portable<OpMultiply, true>,
+    &ResolveBlend32Portable<OpScreen, true>,    &ResolveBlend32Portable<OpBlend, false>,
+    &ResolveBlend32Portable<OpMultiply, false>, &ResolveBlend32Portable<OpScreen, false>};
+#if defined(__SSE2__)
+void (*const LaneBlendMerges32[6])(int32_t, int32_t) = {
+    &ResolveBlend32Lanes<OpBlend, true>,     &ResolveBlend32Lanes<OpMultiply, true>,
+    &ResolveBlend32Lanes<OpScreen, true>,    &ResolveBlend32Lanes<OpBlend, false>,
+    &ResolveBlend32Lanes<OpMultiply, false>, &ResolveBlend32Lanes<OpScreen, false>};
+#endif

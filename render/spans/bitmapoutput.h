@@ -9,7 +9,7 @@
 #include <cstdint>
 
 // The sampler of the current bitmap fill (chosen when the fill is set up).
-extern Sampler ActiveSampler;
+extern thread_local constinit Sampler ActiveSampler;
 
 // Row hooks of the bitmap fills (bitmapfill.cpp): per-row start values.
 void BitmapBeginFill(int32_t firstRow);
@@ -25,3 +25,11 @@ const SpanPipeline* ChooseBitmapPipeline(int32_t depthClass, bool antialias, uin
 // colour do not dither in step. dst may alias src at the same column (each
 // index lands at or before the pixel it comes from).
 void DitherSamplesTo8(const uint32_t* src, int32_t x0, int32_t n, int32_t y, uint8_t* dst);
+
+// The coverage merges of picture spans blended by transparency types 1..6
+// on 32-bit targets ([type - 1]): the portable ones and, where SSE2 is
+// there, the lanes the pipelines use. Both give the same bytes.
+extern void (*const PortableBlendMerges32[6])(int32_t x0, int32_t x1);
+#if defined(__SSE2__)
+extern void (*const LaneBlendMerges32[6])(int32_t x0, int32_t x1);
+#endif

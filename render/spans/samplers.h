@@ -30,8 +30,12 @@ struct PerspectiveSamplerEntry {
 extern const AffineSamplerPair AffineSamplers[SamplerCount];
 extern const PerspectiveSamplerEntry PerspectiveSamplers[SamplerCount];
 
+// Over a tiled copy, indexed by mode x TiledFetchCount + TiledFetchId.
+extern const AffineSamplerPair TiledAffineSamplers[TiledSamplerCount];
+extern const Sampler TiledPerspectiveSamplers[TiledSamplerCount];
+
 // The sampler the mask stage runs first (the fill's colour sampler).
-extern Sampler MaskColourSampler;
+extern thread_local constinit Sampler MaskColourSampler;
 
 // Rounds to the nearest integer, halves to even; values that do not fit a
 // signed 32-bit integer (and NaN) give INT32_MIN, as the hardware conversion

@@ -111,6 +111,27 @@ TEST(CommandLine, XScreensaverOptions) {
     EXPECT_EQ(ParseArguments({"/c"}, "0x400001").command, S::Configure);
 }
 
+TEST(CommandLine, OnlyPreviewsIntoAGivenWindowNameAnXWindow) {
+    const struct {
+        std::vector<std::string> args;
+        const char* environment;
+        bool names;
+    } cases[] = {
+        {{"/p", "123"}, nullptr, true}, {{"-root"}, nullptr, true},
+        {{"-root"}, "0x1a00007", true}, {{"-window-id", "77"}, nullptr, true},
+        {{}, "0x400001", true},         {{"/p", "0"}, nullptr, false},
+        {{"/p"}, nullptr, false},       {{"/s"}, "0x400001", false},
+        {{"/c:123"}, nullptr, false},   {{}, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const std::string& a : c.args)
+            line += a + " ";
+        EXPECT_EQ(NamesXWindow(ParseArguments(c.args, c.environment)), c.names)
+            << line << "$XSCREENSAVER_WINDOW=" << (c.environment ? c.environment : "");
+    }
+}
+
 TEST(CommandLine, HelpFileIsExecutablePathWithHlp) {
     EXPECT_EQ(HelpFilePath("/opt/pavo/pavocube"), "/opt/pavo/pavocube.HLP");
     EXPECT_EQ(HelpFilePath("/opt/pavo.d/pavocube"), "/opt/pavo.d/pavocube.HLP");

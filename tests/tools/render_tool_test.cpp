@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QColor>
 
@@ -44,7 +45,8 @@ class RenderTool : public ::testing::Test {
   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("pavo_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("pavo_render_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "." + std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
         ini = (dir / "profile.ini").string();

@@ -12,16 +12,8 @@ export HOME=$WORK XDG_CONFIG_HOME=$WORK/config XDG_RUNTIME_DIR=$WORK/run
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset XSCREENSAVER_WINDOW
-STARTED=()
-
-cleanup() {
-    for p in "${STARTED[@]}"; do
-        kill -9 "$p" 2>/dev/null
-        wait "$p" 2>/dev/null
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh"
 
 fail() {
     echo "FAIL [$CASE]: $*" >&2
@@ -34,26 +26,6 @@ start_pavo() {
     "$PAVOCUBE" "$@" >>"$WORK/pavo.log" 2>&1 &
     PAVO=$!
     STARTED+=("$PAVO")
-}
-
-# gone_within SECONDS PID: true once the process has ended (zombies count).
-gone_within() {
-    local t=0 st limit=$(($1 * 50))
-    while [ $t -lt $limit ]; do
-        st=$(ps -o stat= -p "$2" 2>/dev/null)
-        case "$st" in "" | Z*) return 0 ;; esac
-        sleep 0.02
-        t=$((t + 1))
-    done
-    return 1
-}
-
-alive() { local st; st=$(ps -o stat= -p "$1" 2>/dev/null); [ -n "$st" ] && [ "${st#Z}" = "$st" ]; }
-
-# exit_code PID: waits for the ended process and prints its status.
-exit_code() {
-    wait "$1"
-    echo $?
 }
 
 # The program's visible window (waits up to 5 s).
@@ -176,6 +148,39 @@ open_saver_on_two_monitors() {
 all_gone() {
     [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "a window outlived the saver"
     [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+}
+
+# A profile with one big cube whose faces show a photograph (ImageMagick's
+# built-in rose: thousands of colours), seen through its boxes.
+photo_profile() {
+    convert rose: -resize 200% BMP3:"$WORK/rose.bmp" || fail "no test picture"
+    printf '[Cube]\nNumber=1\nSize=3\nImage1=%s\nImage2=%s\n[General]\nTransparency=1\n' \
+        "$WORK/rose.bmp" "$WORK/rose.bmp" >"$XDG_CONFIG_HOME/pavocube.INI"
+}
+
+# More than 256 colours on the screen: true colour, not the dithered palette.
+expect_true_colour() {
+    sleep 0.5
+    import -window root "$WORK/shot.png"
+    local n
+    n=$(identify -format '%k' "$WORK/shot.png")
+    [ "${n:-0}" -gt 256 ] || fail "$1: the screen shows $n colours, the 8-bit palette"
+}
+
+# Waits until window $1 shows something lit outside its top-left quarter:
+# a surface made in logical pixels at a device pixel ratio of 2 covers only
+# that quarter.
+wait_lit_beyond_quarter() {
+    local w h n
+    eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z' | sed 's/width/w/;s/height/h/')"
+    for _ in $(seq 30); do
+        import -window "$1" "$WORK/q.png" 2>/dev/null
+        n=$(convert "$WORK/q.png" -fill black -draw "rectangle 0,0 $((w / 2 - 1)),$((h / 2 - 1))" \
+            -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)
+        [ "${n:-0}" -gt 0 ] && return 0
+        sleep 0.1
+    done
+    return 1
 }
 
 [ -n "${DISPLAY:-}" ] || fail "no display: run under tests/xvfb-run.sh"
@@ -358,6 +363,77 @@ CONF
     # to the signal counts.
     gone_within 20 "$GFX" || fail "xscreensaver did not end its graphics process"
     gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
+    ;;
+saver_true_colour)
+    # Whatever road the pixels take (shared memory, or without it through
+    # the window's backing store), a deep screen shows true colour.
+    photo_profile
+    open_saver
+    expect_true_colour "the saver"
+    xdotool key a
+    expect_closed "a key"
+    ;;
+saver_true_colour_unshared_ipc)
+    # In a private IPC namespace the server cannot attach our segments.
+    photo_profile
+    unshare --ipc "$PAVOCUBE" /s >>"$WORK/pavo.log" 2>&1 &
+    PAVO=$!
+    STARTED+=("$PAVO")
+    SAVER=$(pavo_window) || fail "no saver window"
+    wait_lit "$SAVER" || fail "the saver draws nothing"
+    expect_true_colour "the saver without shared memory"
+    xdotool key a
+    expect_closed "a key"
+    ;;
+every_mode_runs)
+    # The saver, the dialog and the top-level preview each open and draw.
+    for mode in /s /c "/p 0"; do
+        # shellcheck disable=SC2086
+        start_pavo $mode
+        W=$(pavo_window) || fail "$mode: no window"
+        if [ "$mode" != /c ]; then wait_lit "$W" || fail "$mode draws nothing"; fi
+        sleep 1
+        alive "$PAVO" || fail "$mode ended by itself"
+        kill -TERM "$PAVO"
+        gone_within 2 "$PAVO" || fail "$mode: SIGTERM did not end it"
+    done
+    ;;
+scaled_windows_*)
+    # At a device pixel ratio of 1, 1.5 or 2 every window's surface fills it.
+    export QT_SCALE_FACTOR=${CASE#scaled_windows_}
+    printf '[Cube]\nNumber=3\n' >"$XDG_CONFIG_HOME/pavocube.INI"
+    open_saver
+    [ "$(geometry "$SAVER")" = "$(screen_size)" ] || fail "saver is $(geometry "$SAVER"), screen $(screen_size)"
+    wait_lit_beyond_quarter "$SAVER" || fail "the saver draws only in its top-left quarter"
+    kill -TERM "$PAVO"
+    gone_within 2 "$PAVO" || fail "SIGTERM left the saver open"
+
+    open_parent 300 200
+    start_pavo /p "$PARENT"
+    child_is 300x200
+    wait_lit_beyond_quarter "$PARENT" || fail "the preview draws only in its top-left quarter"
+    kill -TERM "$PAVO"
+    gone_within 2 "$PAVO" || fail "SIGTERM left the preview open"
+
+    start_pavo /c
+    for _ in $(seq 250); do
+        DIALOG=$(xdotool search --all --onlyvisible --pid "$PAVO" --name "^Pavo Cube" 2>/dev/null | head -1)
+        [ -n "$DIALOG" ] && break
+        sleep 0.02
+    done
+    [ -n "$DIALOG" ] || fail "no dialog"
+    # The preview: the one window two levels below the dialog's, inside
+    # the native place the dialog keeps for it.
+    for _ in $(seq 100); do
+        PREVIEW=$(xwininfo -tree -id "$DIALOG" | awk '/^        0x/{print $1; exit}')
+        [ -n "$PREVIEW" ] && break
+        sleep 0.05
+    done
+    [ -n "$PREVIEW" ] || fail "the dialog has no preview window"
+    PLACE=$(xwininfo -tree -id "$DIALOG" | awk -v p="$PREVIEW" '/^     0x/{last=$1} $1==p{print last; exit}')
+    [ "$(geometry "$PREVIEW")" = "$(geometry "$PLACE")" ] ||
+        fail "the preview is $(geometry "$PREVIEW"), its place $(geometry "$PLACE")"
+    wait_lit_beyond_quarter "$PREVIEW" || fail "the dialog's preview draws only in its top-left quarter"
     ;;
 monitors_covers_both_and_key_closes)
     open_saver_on_two_monitors

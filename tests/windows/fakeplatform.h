@@ -16,7 +16,8 @@
 
 class FakeNative : public NativeWindow {
   public:
-    explicit FakeNative(std::set<uint64_t>* foreign) : foreign(foreign) {}
+    FakeNative(std::set<uint64_t>* foreign, const bool* backingStore)
+        : foreign(foreign), backingStore(backingStore) {}
     bool Create(const CreateStruct& cs) override {
         if (cs.foreignParent && !foreign->count(cs.foreignParent)) return false;
         created = cs;
@@ -36,7 +37,13 @@ class FakeNative : public NativeWindow {
         ++puts;
         return uint64_t(w) * uint64_t(h);
     }
+    bool HasBackingStore() const override { return *backingStore; }
+    uint64_t StoreRects(const x11::SurfacePixels&, const x11::SurfaceCopy* copies, size_t count) override {
+        stores.emplace_back(copies, copies + count);
+        return 0;
+    }
     int puts = 0;
+    std::vector<std::vector<x11::SurfaceCopy>> stores; // the rectangles of every StoreRects
 
     CreateStruct created;
     Rect rect;
@@ -44,12 +51,13 @@ class FakeNative : public NativeWindow {
     bool exposed = true;
     int activations = 0;
     std::set<uint64_t>* foreign;
+    const bool* backingStore;
 };
 
 class FakeBackend : public WindowBackend {
   public:
     std::unique_ptr<NativeWindow> NewNativeWindow(PlatformWindow*) override {
-        return std::make_unique<FakeNative>(&foreignWindows);
+        return std::make_unique<FakeNative>(&foreignWindows, &backingStores);
     }
     void Post(std::function<void()> task) override { queue.push_back(std::move(task)); }
     WindowPoint CursorPos() override { return cursor; }
@@ -78,7 +86,8 @@ class FakeBackend : public WindowBackend {
     uint64_t foreground = 0;
     int quitCode = -1;
     std::set<uint64_t> foreignWindows;
-    std::vector<Rect> screens; // none: the desktop tells no monitors
+    bool backingStores = false; // whether the native windows have one
+    std::vector<Rect> screens;  // none: the desktop tells no monitors
     std::function<void()> screenWatcher;
 };
 

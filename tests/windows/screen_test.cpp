@@ -11,6 +11,7 @@
 #include "scene/cubeanimation.h"
 #include "settings/cubeprofile.h"
 #include "settings/profile.h"
+#include "settings/screencaps.h"
 #include "surface/renderglobals.h"
 #include "windows/ccanimationwnd.h"
 #include "windows/screenregions.h"
@@ -96,7 +97,7 @@ uint32_t ScreenPixel(uint32_t rgb) {
 
 class SurfaceWindow : public PlumeWnd {
   public:
-    SurfaceWindow() : PlumeWnd(0) {}
+    explicit SurfaceWindow(int32_t transparency = 0) : PlumeWnd(transparency) {}
     bool Open(int w, int h) {
         CreateStruct cs;
         cs.style = WS_POPUP | WS_VISIBLE;
@@ -143,39 +144,48 @@ uint32_t PaletteColour(uint8_t i) {
     return uint32_t{e.peRed} << 16 | uint32_t{e.peGreen} << 8 | e.peBlue;
 }
 
+enum class Kind { Shared, BackingStore, Plain };
+
 struct KindCase {
     const char* name;
-    bool shared; // the shared-memory kind, else the plain-transfer fallback
-    bool deep;   // Win31UseDeep for the fallback
+    Kind kind;
+    bool deep; // Win31UseDeep for the plain-transfer fallback
     int depth;
 };
 
-TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectangle) {
+bool ServerTakesSharedMemory() {
+    return x11::SharedMemory::Create(4096) != nullptr;
+}
+
+// Puts the surface kind a case asks for in place of the window's own.
+void UseRegion(SurfaceWindow& w, ScreenRegion* s, int width, int height) {
+    delete w.region;
+    w.region = s;
+    ASSERT_TRUE(s->Create(&w, Rect{0, 0, width, height}));
+}
+
+TEST_F(ScreenTest, EveryKindShowsTheBottomRowAtTheBottomAndCopiesOnlyTheDirtyRectangle) {
     const int W = 100, H = 50;
     const std::vector<KindCase> cases = {
-        {"shared memory, 32-bit", true, false, 32},
-        {"plain transfer, 8-bit through the shared palette", false, false, 8},
-        {"plain transfer, 32-bit", false, true, 32},
+        {"shared memory, 32-bit", Kind::Shared, false, 32},
+        {"backing store, 32-bit", Kind::BackingStore, false, 32},
+        {"plain transfer, 8-bit through the shared palette", Kind::Plain, false, 8},
+        {"plain transfer, 32-bit", Kind::Plain, true, 32},
     };
     for (const KindCase& k : cases) {
         SCOPED_TRACE(k.name);
-        if (k.shared && !x11::Connection()) continue; // no server to share memory with
+        if (k.kind == Kind::Shared && !ServerTakesSharedMemory()) continue;
+        if (k.kind == Kind::BackingStore && GetScreenCaps().depth <= 8) continue;
         UseDeep(k.deep);
         SurfaceWindow w;
         ASSERT_TRUE(w.Open(W, H));
         WaitExposed(&w);
-        if (!k.shared) {
-            // Replace the preferred kind by the fallback for this window.
-            delete w.region;
-            auto* s = new SetDIBitsRegion(0, GetScreenCaps(), k.deep);
-            Rect client{0, 0, W, H};
-            ASSERT_TRUE(s->Create(&w, client));
-            w.region = s;
-        }
+        if (k.kind == Kind::BackingStore) UseRegion(w, new BackingStoreRegion(0, GetScreenCaps()), W, H);
+        if (k.kind == Kind::Plain) UseRegion(w, new SetDIBitsRegion(0, GetScreenCaps(), k.deep), W, H);
         auto* s = dynamic_cast<ScreenRegion*>(w.region);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->Depth(), k.depth);
-        EXPECT_EQ(dynamic_cast<CreateDIBSectRegion*>(s) != nullptr, k.shared);
+        EXPECT_EQ(dynamic_cast<CreateDIBSectRegion*>(s) != nullptr, k.kind == Kind::Shared);
 
         // Three palette entries of different colours (8-bit surfaces).
         std::vector<uint8_t> picks;
@@ -221,6 +231,22 @@ TEST_F(ScreenTest, BothKindsShowTheBottomRowAtTheBottomAndCopyOnlyTheDirtyRectan
         EXPECT_EQ(changed, 40);
         w.DestroyWindow();
     }
+}
+
+TEST_F(ScreenTest, DeepScreensGetTrueColourAndTransparencyWithOrWithoutSharedMemory) {
+    if (GetScreenCaps().depth <= 8) GTEST_SKIP() << "a palettised screen";
+    UseDeep(false);
+    SurfaceWindow w(1);
+    ASSERT_TRUE(w.Open(64, 32));
+    auto* s = dynamic_cast<ScreenRegion*>(w.region);
+    ASSERT_NE(s, nullptr);
+    if (ServerTakesSharedMemory())
+        EXPECT_NE(dynamic_cast<CreateDIBSectRegion*>(s), nullptr) << "shared memory is preferred";
+    else
+        EXPECT_NE(dynamic_cast<BackingStoreRegion*>(s), nullptr) << "no shared memory: the backing store";
+    EXPECT_EQ(s->Depth(), 32);
+    EXPECT_EQ(s->transparency, 1);
+    w.DestroyWindow();
 }
 
 TEST_F(ScreenTest, WithTheRealSceneOnlyTheFirstFrameIsCopiedWhole) {

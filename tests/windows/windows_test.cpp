@@ -416,4 +416,51 @@ TEST_F(WindowsTest, SurfaceCountsOnlyThePixelsOfEachPresentedRectangle) {
     window.DestroyWindow();
 }
 
+TEST_F(WindowsTest, WithABackingStoreDeepScreensDrawTrueColourAndEachFrameIsOneFlush) {
+    backend.backingStores = true; // and no X server to share memory with
+    class SurfaceWindow : public PlumeWnd {
+      public:
+        SurfaceWindow() : PlumeWnd(1) {}
+    };
+    CreateStruct cs;
+    cs.style = WS_VISIBLE;
+    cs.rect = {0, 0, 100, 50};
+    {
+        SurfaceWindow window;
+        ASSERT_TRUE(window.CreateEx(cs));
+        auto* surface = dynamic_cast<BackingStoreRegion*>(window.region);
+        ASSERT_NE(surface, nullptr);
+        EXPECT_EQ(surface->Depth(), 32) << "true colour without Win31UseDeep";
+        EXPECT_EQ(surface->transparency, 1);
+        auto& stores = static_cast<FakeNative*>(window.Native())->stores;
+        // A frame's rectangles wait for its end and go out together.
+        const Rect a{5, 10, 7, 20}, b{40, 0, 60, 8}, c{97, 40, 99, 50};
+        surface->BeginDraw();
+        surface->Present(&a);
+        surface->Present(&b);
+        surface->Present(&c);
+        EXPECT_TRUE(stores.empty());
+        surface->EndDraw();
+        ASSERT_EQ(stores.size(), 1u);
+        ASSERT_EQ(stores[0].size(), 3u);
+        // (5, 10, 7, 20): columns 4..7, rows 10..19, window lines 30..39.
+        const x11::SurfaceCopy& first = stores[0][0];
+        EXPECT_EQ(std::vector<int32_t>({first.x0, first.row0, first.w, first.h, first.destX, first.destY}),
+                  std::vector<int32_t>({4, 10, 4, 10, 4, 30}));
+        EXPECT_EQ(surface->presentedPixels, 4u * 10 + 20 * 8 + 4 * 10);
+        // Outside a frame a rectangle goes at once.
+        surface->Present(nullptr);
+        ASSERT_EQ(stores.size(), 2u);
+        EXPECT_EQ(stores[1].size(), 1u);
+        window.DestroyWindow();
+    }
+    // A palettised screen keeps its 8-bit surface.
+    screenCaps.depth = 8;
+    SurfaceWindow window;
+    ASSERT_TRUE(window.CreateEx(cs));
+    EXPECT_EQ(dynamic_cast<BackingStoreRegion*>(window.region), nullptr);
+    EXPECT_EQ(dynamic_cast<ScreenRegion*>(window.region)->Depth(), 8);
+    window.DestroyWindow();
+}
+
 } // namespace

@@ -1,0 +1,49 @@
+// Internal side of frames in bands (plume.h, PlumeBeginBatch): while a
+// thread records, every public operation notes itself here after running as
+// usual, drawing operations with an empty band, so that they work out their
+// results and the changed box but touch no pixel. The flush replays the
+// notes once per band, on as many threads as the frame needs.
+#pragma once
+
+#include "render/plume.h"
+#include "render/tiledimage.h"
+
+#include <cstdint>
+
+extern thread_local constinit bool PlumeRecording;
+
+// The pixel box of the last fill's rows before any band was applied (x1, y1
+// exclusive), set by BeginBandRows; empty when it drew no row.
+struct FillBox {
+    int32_t x0, y0, x1, y1;
+};
+extern thread_local constinit FillBox PlumeLastFill;
+
+// Which bitmap fill operation a note replays.
+enum class BitmapFillForm : uint8_t { Affine, Perspective, TiledAffine, TiledPerspective };
+
+struct BitmapFillArgs {
+    BitmapFillForm form;
+    const BITMAPINFOHEADER* header;
+    const void* bits;
+    const PlumeTiledImage* tiled;
+    uint32_t flags;
+    PlumePoint points[4]; // the affine forms use the first three
+    uint32_t tint;
+    const RGBQUAD* colourTable; // copied when noted: callers may reuse theirs
+    const uint8_t* tables[4];   // red, green, blue, alpha; kept by pointer
+    int32_t offset;
+};
+
+void RecordSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16);
+void RecordAntialias(int flag);
+void RecordMatrix(const PlumeMatrix& matrix);
+void RecordClip(const PlumeRect& clip);
+void RecordPalette(const LOGPALETTE& palette);
+void RecordDefaultPalette(int modeFlag);
+void RecordColour(uint32_t colour);
+void RecordTransparentColour(uint32_t colour, uint32_t transparency);
+void RecordBitmapFill(const BitmapFillArgs& args);
+// After the operation ran: noted only when it had rows to draw.
+void RecordFillRect(const PlumePoint* corners);
+void RecordFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);

@@ -1,0 +1,291 @@
+#!/bin/bash
+# The program on a headless Wayland compositor (sway), driven with wtype
+# (keys) and swaymsg (the pointer, through a virtual pointer device).
+#   sway_e2e.sh PAVOCUBE POINTERDEVICE CASE
+# Each case has its own sway (tests/wayland/headless_sway.sh).
+set -u
+PAVOCUBE=$1
+POINTERDEVICE=$2
+CASE=$3
+
+fail() {
+    echo "FAIL [$CASE]: $*" >&2
+    [ -s "$WORK/pavo.log" ] && sed 's/^/  pavocube: /' "$WORK/pavo.log" >&2
+    [ -s "$WORK/sway.log" ] && grep -v '^\s*$' "$WORK/sway.log" | tail -5 | sed 's/^/  sway: /' >&2
+    exit 1
+}
+
+for tool in sway swaymsg grim wtype jq convert compare; do
+    command -v "$tool" >/dev/null || { echo "FAIL [$CASE]: $tool is not installed" >&2; exit 1; }
+done
+
+WORK=$(mktemp -d /tmp/pavo-wayland.XXXXXX)
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh"
+
+# shellcheck source=headless_sway.sh
+. "$(dirname "$0")/headless_sway.sh"
+sway_user
+
+# The program with what it finds beside itself.
+mkdir -p "$WORK/bin"
+cp "$PAVOCUBE" "$WORK/bin/pavocube"
+for f in "$PAVOCUBE.HLP" "$(dirname "$PAVOCUBE")/libpavovideo.so"; do [ -e "$f" ] && cp "$f" "$WORK/bin/"; done
+cp "$POINTERDEVICE" "$WORK/bin/pointerdevice"
+# The second output at a scale of 2 for the case that looks at sharpness.
+SCALE=1
+[ "$CASE" = saver_sharp_on_scaled_output ] && SCALE=2
+cat >"$WORK/sway.conf" <<CONF
+xwayland disable
+output HEADLESS-1 resolution 800x600 position 0 0
+output HEADLESS-2 resolution 640x480 position 800 0 scale $SCALE
+default_floating_border none
+for_window [title="^Pavo Cube v"] move absolute position 0 0
+CONF
+start_sway 2
+
+# A pointer for the seat (headless sway has no input devices).
+user_background "$WORK/pointer" "$WORK/bin/pointerdevice"
+for _ in $(seq 250); do grep -q ready "$WORK/pointer" && break; sleep 0.02; done
+grep -q ready "$WORK/pointer" || fail "no pointer device: $(cat "$WORK/pointer")"
+
+# start_pavo ARGS...: the program as the user, PAVO = its pid.
+start_pavo() {
+    user_background "$WORK/pavo.log" "$WORK/bin/pavocube" "$@"
+    PAVO=$BACKGROUND
+}
+
+shot() { as_user grim -o "$1" - >"$2" 2>/dev/null; }
+colours() { identify -format '%k' "$1" 2>/dev/null; }
+changed() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+# Pixels that are not (nearly) black.
+lit() { convert "$1" -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null; }
+
+# sway's windows (views) of the program, as JSON lines.
+views() {
+    as_user swaymsg -t get_tree |
+        jq -c 'recurse(.nodes[]?, .floating_nodes[]?) | select(.app_id == "pavocube") | {name, fullscreen_mode}'
+}
+# The number of our windows sway shows full screen.
+fullscreen_windows() { views | grep -c '"fullscreen_mode":1'; }
+
+# A profile with one big cube whose faces show a photograph (thousands of
+# colours), and a few boxes.
+photo_profile() {
+    convert rose: -resize 200% BMP3:"$WORK/rose.bmp" || fail "no test picture"
+    printf '[Cube]\nNumber=1\nSize=3\nImage1=%s\nImage2=%s\nImage3=%s\n' \
+        "$WORK/rose.bmp" "$WORK/rose.bmp" "$WORK/rose.bmp" >"$WORK/config/pavocube.INI"
+    [ ${#AS[@]} -gt 0 ] && chown "$SWAY_USER:" "$WORK/rose.bmp" "$WORK/config/pavocube.INI"
+}
+
+# Waits up to $2 s for a window titled $1 (a pattern of the whole title).
+wait_title() {
+    for _ in $(seq $(($2 * 50))); do
+        views | grep -qE "\"name\":\"$1\"" && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# The dialog, placed at the top left of the first output (sway's rule).
+open_dialog() {
+    start_pavo /c
+    wait_title 'Pavo Cube v[0-9.]+' 5 || fail "no dialog"
+    sleep 1 # the preview's first frames
+}
+
+# The pointer to x, y of the first output, a click there.
+click_at() {
+    as_user swaymsg -q seat seat0 cursor set "$1" "$2"
+    sleep 0.1
+    as_user swaymsg -q seat seat0 cursor press button1
+    as_user swaymsg -q seat seat0 cursor release button1
+}
+
+# Waits up to $1 s until sway shows $2 windows full screen.
+wait_fullscreen() {
+    for _ in $(seq $(($1 * 50))); do
+        [ "$(fullscreen_windows)" = "$2" ] && return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# The saver over both outputs, both drawing.
+open_saver() {
+    start_pavo /s
+    for _ in $(seq 250); do
+        [ "$(views | wc -l)" = 2 ] && break
+        alive "$PAVO" || fail "the saver ended at once"
+        sleep 0.02
+    done
+    for output in HEADLESS-1 HEADLESS-2; do
+        for _ in $(seq 100); do
+            shot "$output" "$WORK/lit.png"
+            [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null && break
+            sleep 0.05
+        done
+        [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null || fail "$output stays dark"
+    done
+    sleep 0.3 # the first idle passes
+}
+
+expect_closed() {
+    gone_within 2 "$PAVO" || fail "$1 left the saver open"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "$1: exit status not 0"
+}
+
+case "$CASE" in
+saver_covers_outputs)
+    # One full-screen window per output, each in true colour and moving.
+    photo_profile
+    open_saver
+    [ "$(fullscreen_windows)" -ge 2 ] || fail "not every window is full screen"
+    for output in HEADLESS-1 HEADLESS-2; do
+        shot "$output" "$WORK/a.png"
+        moved=
+        for _ in 1 2 3 4 5; do
+            sleep 0.3
+            shot "$output" "$WORK/b.png"
+            [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null && moved=1 && break
+        done
+        [ -n "$moved" ] || fail "$output does not move"
+        n=$(colours "$WORK/b.png")
+        [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
+    done
+    # The pointer over the saver shows nothing: near a corner, where the
+    # scene seldom comes, the pointer's place stays dark (sway draws the
+    # pointer into the output's picture).
+    as_user swaymsg -q seat seat0 cursor set 760 560
+    hidden=
+    for _ in 1 2 3; do
+        sleep 0.3
+        as_user grim -g "760,560 16x20" - >"$WORK/c.png"
+        [ "$(lit "$WORK/c.png")" = 0 ] && hidden=1 && break
+    done
+    [ -n "${PAVO_KEEP:-}" ] && as_user grim -o HEADLESS-1 - >"$PAVO_KEEP/full.png"
+    [ -n "$hidden" ] || fail "the pointer shows over the saver"
+    ;;
+saver_sharp_on_scaled_output)
+    # On an output of scale 2 the surface has the output's pixels: a picture
+    # made at half the size and scaled up would be the same after halving
+    # and doubling it again.
+    photo_profile
+    open_saver
+    shot HEADLESS-2 "$WORK/s.png"
+    convert "$WORK/s.png" -sample 50% -sample 200% "$WORK/blocky.png"
+    n=$(changed "$WORK/s.png" "$WORK/blocky.png")
+    [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-2 at scale 2 shows doubled pixels ($n differ)"
+    ;;
+saver_key_closes)
+    open_saver
+    as_user wtype -s 300 a # the pause lets the program take the new keyboard's keymap first
+    expect_closed "a key"
+    ;;
+saver_pointer_travel_closes)
+    open_saver
+    as_user swaymsg -q seat seat0 cursor move 1 1 # the first move sets where travel counts from
+    sleep 0.3
+    alive "$PAVO" || fail "the first move closed the saver"
+    as_user swaymsg -q seat seat0 cursor move 2 1
+    sleep 0.3
+    alive "$PAVO" || fail "a move within the tolerance closed the saver"
+    as_user swaymsg -q seat seat0 cursor move 40 30
+    expect_closed "pointer travel past the tolerance"
+    ;;
+saver_click_closes)
+    open_saver
+    as_user swaymsg -q seat seat0 cursor press button1
+    as_user swaymsg -q seat seat0 cursor release button1
+    expect_closed "a click"
+    ;;
+saver_focus_loss_closes)
+    open_saver
+    # The desktop takes the keyboard focus: another workspace is shown.
+    as_user swaymsg -q 'workspace 9'
+    expect_closed "losing the focus"
+    ;;
+saver_second_instance_refused)
+    open_saver
+    FIRST=$PAVO
+    start_pavo /s
+    gone_within 2 "$PAVO" || fail "a second saver runs beside the first"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "the second saver's exit status is not 0"
+    alive "$FIRST" || fail "the second saver ended the first"
+    ;;
+dialog_preview_moves)
+    printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
+    open_dialog
+    shot HEADLESS-1 "$WORK/a.png"
+    sleep 0.5
+    shot HEADLESS-1 "$WORK/b.png"
+    # A blinking text cursor changes a few pixels; the preview many.
+    n=$(changed "$WORK/a.png" "$WORK/b.png")
+    [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/a.png" "$WORK/b.png" "$PAVO_KEEP/"
+    [ "${n:-0}" -gt 200 ] 2>/dev/null || fail "the dialog's preview does not move ($n pixels changed)"
+    alive "$PAVO" || fail "the dialog ended"
+    ;;
+dialog_test_run)
+    # A click on the preview starts a test run over every output; pointer
+    # travel ends it and the dialog stays.
+    printf '[Cube]\nNumber=2\n' >"$WORK/config/pavocube.INI"
+    open_dialog
+    click_at 348 328 # the preview's middle, the dialog at the output's corner
+    wait_fullscreen 3 2 || fail "a click on the preview started no test run ($(fullscreen_windows) full screen)"
+    sleep 0.5
+    as_user swaymsg -q seat seat0 cursor move 1 1 # where travel counts from
+    sleep 0.2
+    as_user swaymsg -q seat seat0 cursor move 40 30
+    wait_fullscreen 2 0 || fail "pointer travel left the test run open"
+    alive "$PAVO" || fail "the program ended with the test run"
+    wait_title 'Pavo Cube v[0-9.]+' 1 || fail "the dialog is gone"
+    ;;
+dialog_benchmark)
+    # Benchmark (Alt+M) runs full screen and reports the rate in a box.
+    printf '[Cube]\nNumber=2\n' >"$WORK/config/pavocube.INI"
+    open_dialog
+    as_user wtype -s 300 -M alt m -m alt
+    wait_fullscreen 3 1 || fail "Alt+M started no full-screen benchmark"
+    wait_fullscreen 9 0 || fail "the benchmark did not end"
+    wait_title 'Pavo Cube' 3 || fail "no speed report after the benchmark"
+    alive "$PAVO" || fail "the program ended with the benchmark"
+    ;;
+display_check)
+    # The display of the platform chosen is asked first; what cannot be
+    # reached is said in one line. X11 is chosen where WAYLAND_DISPLAY is
+    # missing, QT_QPA_PLATFORM wins over both.
+    check() { # EXPECTED-TEXT VARIABLES...
+        local want=$1
+        shift
+        "${AS[@]}" "${ENVIRONMENT[@]}" "$@" "$WORK/bin/pavocube" /s >"$WORK/out" 2>&1
+        local status=$?
+        [ "$status" = 1 ] || fail "$*: status $status, not 1"
+        [ "$(wc -l <"$WORK/out")" = 1 ] && grep -q "$want" "$WORK/out" ||
+            fail "$*: not one line saying '$want': $(cat "$WORK/out")"
+    }
+    check 'DISPLAY is not set'
+    check 'cannot reach the Wayland display nowhere' WAYLAND_DISPLAY=nowhere
+    check 'cannot open display :99' DISPLAY=:99
+    check 'DISPLAY is not set' WAYLAND_DISPLAY="$WAYLAND" QT_QPA_PLATFORM=xcb
+    # With both set, Wayland is taken: the X display here leads nowhere.
+    ENVIRONMENT+=(DISPLAY=:99)
+    open_saver
+    ;;
+preview_refused)
+    # X window ids mean nothing here: one line on standard error, a failure.
+    for args in "/p 123" "-root" "-window-id 0x400001"; do
+        : >"$WORK/pavo.log"
+        # shellcheck disable=SC2086
+        start_pavo $args
+        gone_within 3 "$PAVO" || fail "$args keeps running"
+        status=$(exit_code "$PAVO")
+        [ "$status" != 0 ] || fail "$args ends with status 0"
+        [ "$(wc -l <"$WORK/pavo.log")" = 1 ] && grep -q 'X window ids' "$WORK/pavo.log" ||
+            fail "$args does not say in one line why: $(cat "$WORK/pavo.log")"
+    done
+    ;;
+*)
+    fail "no such case"
+    ;;
+esac
+echo "ok: $CASE"
