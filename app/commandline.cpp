@@ -1,6 +1,8 @@
 // Command-line tokens, xscreensaver's options and the mode table.
 #include "app/commandline.h"
 
+#include "settings/hackoptions.h"
+
 namespace {
 
 bool IsSeparator(char c) {
@@ -155,6 +157,26 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
         break;
     }
     return ModeAction::FailSilently;
+}
+
+bool TakesHackOptions(const CommandLine& c) {
+    return c.command == CommandSwitch::Saver || c.command == CommandSwitch::Preview;
+}
+
+std::string ProgramUsage() {
+    return "usage: pavocube [/s | /p ID | /c | /a | -root | -window-id ID] [hack options]\n"
+           "  (no switch)            the settings dialog\n"
+           "  /s                     the full-screen saver\n"
+           "  /p ID, -window-id ID   the animation inside X window ID\n"
+           "  -root                  inside $XSCREENSAVER_WINDOW, else the root window\n"
+           "  /c                     the settings dialog, owned by the active window\n"
+           "  /a                     password change (there is none)\n"
+           "hack options, for this run only (the profile is not written):\n" +
+           HackOptionsUsage() + "See pavocube(6).\n";
+}
+
+std::string ProgramVersion() {
+    return "Pavo Cube " PAVO_VERSION "\n";
 }
 
 bool NamesXWindow(const CommandLine& c) {

@@ -50,6 +50,15 @@ enum class ModeAction {
 
 ModeAction ChooseMode(const CommandLine& commandLine, bool helpFilePresent);
 
+// The hack options (settings/hackoptions.h) change what a saver or preview
+// shows; the dialog and the password box have no use for them (the dialog
+// would save them). True for the command lines they may go with.
+bool TakesHackOptions(const CommandLine& commandLine);
+
+// What pavocube --help and --version print.
+std::string ProgramUsage();
+std::string ProgramVersion();
+
 // Whether the command line names an X window to draw in (a preview with a
 // handle, xscreensaver's switches); "/p 0" asks for a top-level window.
 bool NamesXWindow(const CommandLine& commandLine);

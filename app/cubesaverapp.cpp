@@ -67,6 +67,7 @@ bool CubeSaverApp::InitInstance() {
     }
     mode = new (std::nothrow) RunningMode;
     if (!mode) return false;
+    if (showFps) mode->animation.fpsMeter = &fpsMeter;
     // The windows the modes open.
     InstallQtWindowBackend();
 
@@ -112,6 +113,7 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 }
 
 int CubeSaverApp::ExitInstance() {
+    if (showFps) std::fprintf(stderr, "%s\n", fpsMeter.Summary().c_str());
     ReleaseProgram(mode);
     return PlatformApplication::ExitInstance();
 }

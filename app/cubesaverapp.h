@@ -6,6 +6,7 @@
 
 #include "app/commandline.h"
 #include "platform/application.h"
+#include "scene/fpsoverlay.h"
 
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ class CubeSaverApp : public PlatformApplication {
     int ExitInstance() override;
 
     RunningMode* mode = nullptr; // owned; null before start-up and after exit
+    bool showFps = false;        // -fps: the frame rate over the picture, and on stderr at exit
 
   private:
     bool OpenMode(const CommandLine& commandLine);
+    FpsMeter fpsMeter;
     std::vector<std::string> arguments;
 };

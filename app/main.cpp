@@ -1,6 +1,7 @@
 // pavocube: the screen saver program, every mode.
 #include "app/commandline.h"
 #include "app/cubesaverapp.h"
+#include "settings/hackoptions.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,7 +10,31 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    const bool namesXWindow = NamesXWindow(ParseArguments(arguments, getenv("XSCREENSAVER_WINDOW")));
+    for (const std::string& a : arguments) {
+        if (a == "--help" || a == "-help") {
+            std::fputs(ProgramUsage().c_str(), stdout);
+            return 0;
+        }
+        if (a == "--version" || a == "-version") {
+            std::fputs(ProgramVersion().c_str(), stdout);
+            return 0;
+        }
+    }
+    // Refused before any window: a hack with a bad option says so and ends.
+    HackOptions hack;
+    std::string error;
+    if (!ParseHackOptions(arguments, hack, error)) {
+        std::fprintf(stderr, "pavocube: %s\n", error.c_str());
+        return 2;
+    }
+    const CommandLine commandLine = ParseArguments(hack.rest, std::getenv("XSCREENSAVER_WINDOW"));
+    if (hack.Any() && !TakesHackOptions(commandLine)) {
+        std::fputs("pavocube: hack options go with /s, /p, -root or -window-id\n", stderr);
+        return 2;
+    }
+    SetProfileOverrides(std::move(hack.overrides));
+
+    const bool namesXWindow = NamesXWindow(commandLine);
     PlatformApplication::ChoosePlatform(namesXWindow);
     std::string reason = PlatformApplication::NoDisplayReason();
     if (!reason.empty()) {
@@ -19,7 +44,8 @@ int main(int argc, char** argv) {
             reason.c_str());
         return 1;
     }
-    CubeSaverApp app(argc, argv, std::move(arguments));
+    CubeSaverApp app(argc, argv, std::move(hack.rest));
+    app.showFps = hack.fps;
     if (namesXWindow && PlatformApplication::OnWayland()) {
         std::fputs("pavocube: /p with a window and the xscreensaver switches need X window ids, "
                    "which a Wayland desktop does not have\n",

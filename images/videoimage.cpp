@@ -49,14 +49,20 @@ void InstallVideoEntryPoints(const PavoVideoEntryPoints* entries) {
                 Video.init() != 0;
 }
 
+void* OpenVideoPlugin() {
+    static void* const library = [] {
+        const std::string folder = ExecutableFolder();
+        return folder.empty()
+                   ? nullptr
+                   : dlopen((folder + "/" + PAVOVIDEO_LIBRARY_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+    }();
+    return library;
+}
+
 int32_t LoadVideoSupport(int32_t enabled) {
     Available = false;
     if (!enabled) return 1;
-    // Only from the program's own folder: a search path could hand us
-    // somebody else's library of that name.
-    std::string folder = ExecutableFolder();
-    if (folder.empty()) return 1;
-    void* library = dlopen((folder + "/" + PAVOVIDEO_LIBRARY_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = OpenVideoPlugin();
     if (!library) return 1;
     PavoVideoEntryPoints entries;
     // An incomplete plugin stays loaded, unused.

@@ -18,6 +18,11 @@
 // non-zero, loads the plugin from the executable's folder and, when all its
 // entry points are there, makes video available. Always returns 1.
 int32_t LoadVideoSupport(int32_t enabled);
+// The plugin from the executable's folder (never from a search path, which
+// could hand us somebody else's library of that name), loaded on the first
+// call and kept; null when it is not there. The encoder of pavocube-render
+// comes from here too.
+void* OpenVideoPlugin();
 // At exit, after every image is gone: shuts the plugin down (it stays loaded;
 // while a gone image's thread still decodes, it is left up for it).
 void UnloadVideoSupport();

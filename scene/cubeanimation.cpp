@@ -6,6 +6,7 @@
 #include "images/picturefolder.h"
 #include "images/videoimage.h"
 #include "scene/box3d.h"
+#include "scene/fpsoverlay.h"
 #include "scene/imagecube.h"
 #include "scene/scenerandom.h"
 #include "scene/view.h"
@@ -119,6 +120,7 @@ int CubeAnimation::BuildScene() {
         CreateObjects(s.boxNumber, s.boxSize, s.boxSpeed, s.boxSpacing, s.cubeNumber, s.cubeSize, s.cubeSpeed,
                       s.faceImage, &pictures);
     }
+    if (fpsMeter) objects.AddHead(new (std::nothrow) FpsOverlay(fpsMeter));
     ForgetRegion(); // the next frame on every surface clears it
     return objects.IsEmpty() ? 0 : 1;
 }

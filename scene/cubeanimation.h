@@ -14,6 +14,7 @@
 class CubeProfile;   // settings/
 struct CubeSettings; // settings/
 class FaceImage;     // images/
+class FpsMeter;      // scene/fpsoverlay.h
 class PictureFolder; // images/
 
 class CubeAnimation : public CCAnimation {
@@ -73,6 +74,7 @@ class CubeAnimation : public CCAnimation {
 
     const CubeProfile* profile; // not owned
     bool benchmarkScene = false;
+    FpsMeter* fpsMeter = nullptr; // not owned; set: every scene shows the frame rate over it
     double sceneTime = 0.0;
     double timeStep = 0.02;
     uint32_t tickInterval = 15;

@@ -14,13 +14,24 @@ std::string& CurrentPath() {
     return path;
 }
 
+std::vector<ProfileOverride>& Overrides() {
+    static std::vector<ProfileOverride> overrides;
+    return overrides;
+}
+
 std::optional<std::string> ReadValue(std::string_view section, std::string_view key) {
+    for (const ProfileOverride& o : Overrides())
+        if (ProfileNamesMatch(o.section, section) && ProfileNamesMatch(o.key, key)) return o.value;
     auto text = ReadProfileFile(ProfilePath());
     if (!text) return std::nullopt;
     return ProfileText(std::move(*text)).Find(section, key);
 }
 
 } // namespace
+
+void SetProfileOverrides(std::vector<ProfileOverride> overrides) {
+    Overrides() = std::move(overrides);
+}
 
 void SetProfilePath(std::string path) {
     CurrentPath() = std::move(path);

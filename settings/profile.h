@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Where the profile lives. The application sets it once at start-up (from
 // the executable's name and $XDG_CONFIG_HOME); tests point it at a temporary
@@ -21,3 +22,11 @@ std::string GetProfileString(std::string_view section, std::string_view key,
                              std::string_view defaultValue = {});
 bool WriteProfileInt(std::string_view section, std::string_view key, int value);
 bool WriteProfileString(std::string_view section, std::string_view key, std::string_view value);
+
+// Values that stand in for the file's for this run only (the hack options of
+// the command line): reads find them first, writes never see them, so the
+// file keeps what the user saved. Replaces any set before; empty clears.
+struct ProfileOverride {
+    std::string section, key, value;
+};
+void SetProfileOverrides(std::vector<ProfileOverride> overrides);

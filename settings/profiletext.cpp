@@ -36,6 +36,14 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
+} // namespace
+
+bool ProfileNamesMatch(std::string_view a, std::string_view b) {
+    return SameName(a, b);
+}
+
+namespace {
+
 // One line of the text: [begin, end) without its terminator, next = start of
 // the following line.
 struct Line {

@@ -30,6 +30,9 @@ class ProfileText {
     std::string text;
 };
 
+// Section and key names match without regard to (ASCII) letter case.
+bool ProfileNamesMatch(std::string_view a, std::string_view b);
+
 // "leading sign and digits" as GetPrivateProfileInt reads them; the default
 // when there are no digits. Values beyond int saturate.
 int ParseProfileInt(std::string_view value, int defaultValue);

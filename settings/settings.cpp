@@ -25,13 +25,6 @@ double ProfileReal(const char* section, const char* key, const char* defaultText
     return ParseSettingsReal(GetProfileString(section, key, defaultText));
 }
 
-template <typename T> T Clamp(T value, T low, T high) {
-    // Strict comparisons: a value equal to a bound stays as it is.
-    if (value < low) value = low;
-    if (value > high) value = high;
-    return value;
-}
-
 int32_t ParseCount(const std::string& text) {
     return text.empty() ? 0 : ParseProfileInt(text, 0);
 }
@@ -181,13 +174,13 @@ bool SaveSettings(const CubeSettings& s) {
 }
 
 void ParseSettingsText(const SettingsText& t, CubeSettings& s) {
-    s.cubeNumber = Clamp(ParseCount(t.cubeNumber), 1, 16);
-    s.cubeSize = Clamp(ParseReal(t.cubeSize), 0.5, 6.0);
-    s.cubeSpeed = Clamp(ParseReal(t.cubeSpeed), -10.0, 10.0);
-    s.boxNumber = Clamp(ParseCount(t.boxNumber), 0, 256);
-    s.boxSize = Clamp(ParseReal(t.boxSize), 0.1, 6.0);
-    s.boxSpeed = Clamp(ParseReal(t.boxSpeed), -10.0, 10.0);
-    s.boxSpacing = Clamp(ParseReal(t.boxSpacing), 0.0, 1000.0);
+    s.cubeNumber = kCubeNumberRange.Clamp(ParseCount(t.cubeNumber));
+    s.cubeSize = kCubeSizeRange.Clamp(ParseReal(t.cubeSize));
+    s.cubeSpeed = kCubeSpeedRange.Clamp(ParseReal(t.cubeSpeed));
+    s.boxNumber = kBoxNumberRange.Clamp(ParseCount(t.boxNumber));
+    s.boxSize = kBoxSizeRange.Clamp(ParseReal(t.boxSize));
+    s.boxSpeed = kBoxSpeedRange.Clamp(ParseReal(t.boxSpeed));
+    s.boxSpacing = kBoxSpacingRange.Clamp(ParseReal(t.boxSpacing));
 }
 
 SettingsText FormatSettingsText(const CubeSettings& s) {

@@ -29,6 +29,21 @@ struct CubeSettings {
     int32_t allowVideo = 0;    // "General" "584912": video files open as faces (read at start-up)
 };
 
+// The range each numeric setting is kept to when it is entered (the dialog's
+// fields, the hack options); values read from the profile are taken as stored.
+struct SettingRange {
+    double low, high;
+    // Strict comparisons: a value equal to a bound stays as it is.
+    template <typename T> T Clamp(T value) const {
+        if (value < static_cast<T>(low)) value = static_cast<T>(low);
+        if (value > static_cast<T>(high)) value = static_cast<T>(high);
+        return value;
+    }
+};
+inline constexpr SettingRange kCubeNumberRange{1, 16}, kCubeSizeRange{0.5, 6.0}, kCubeSpeedRange{-10.0, 10.0},
+    kBoxNumberRange{0, 256}, kBoxSizeRange{0.1, 6.0}, kBoxSpeedRange{-10.0, 10.0},
+    kBoxSpacingRange{0.0, 1000.0};
+
 // The edit texts of the dialog's seven numeric fields.
 struct SettingsText {
     std::string cubeNumber, cubeSize, cubeSpeed, boxNumber, boxSize, boxSpeed, boxSpacing;

@@ -10,6 +10,7 @@
 #include "scene/startup.h"
 #include "scene/view.h"
 #include "settings/cubeprofile.h"
+#include "settings/hackoptions.h"
 #include "settings/profile.h"
 #include "settings/profiletext.h"
 #include "surface/dib.h"
@@ -20,10 +21,12 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <numeric>
 #include <thread>
 #include <time.h>
 
@@ -62,24 +65,38 @@ double Median(std::vector<double> v) {
 } // namespace
 
 const char* RenderUsage() {
-    return "usage: pavocube-render [--out DIR] [--size WxH] [--frames N] [--start T] [--depth 8|32]\n"
-           "                       [--transparency 0|1] [--ini FILE] [--scene saver|benchmark] [--format "
-           "bmp|png]\n"
-           "                       [--threads N]\n";
+    static const std::string usage =
+        "usage: pavocube-render [--out DIR] [--size WxH] [--frames N] [--start T] [--depth 8|32]\n"
+        "                       [--transparency 0|1] [--ini FILE] [--scene saver|benchmark] [--format "
+        "bmp|png]\n"
+        "                       [--threads N] [--video FILE.mp4|.mkv|.webm] [--fps R] [--quality 1-100 | "
+        "--crf N]\n"
+        "                       [hack options]\n"
+        "hack options, in place of the profile's values:\n" +
+        HackOptionsUsage();
+    return usage.c_str();
 }
 
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
+    HackOptions hack;
+    if (!ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), hack, error)) return false;
+    if (hack.fps) {
+        error = "-fps is for the saver's windows; every run here ends with its timings";
+        return false;
+    }
+    o.overrides = std::move(hack.overrides);
+    const std::vector<std::string>& args = hack.rest;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             error.clear();
             return false;
         }
-        if (i + 1 >= argc) {
+        if (i + 1 >= args.size()) {
             error = "missing value after " + arg;
             return false;
         }
-        const char* value = argv[++i];
+        const char* value = args[++i].c_str();
         if (arg == "--out") {
             o.outDir = value;
         } else if (arg == "--size") {
@@ -131,6 +148,34 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
                 return false;
             }
             o.png = std::strcmp(value, "png") == 0;
+        } else if (arg == "--video") {
+            if (!*value) {
+                error = "--video wants a file name";
+                return false;
+            }
+            o.video = value;
+        } else if (arg == "--fps") {
+            double fps = 0;
+            // Thousandths are plenty: 66.67 and 29.97 are what people type.
+            if (!ParseDouble(value, fps) || fps < 0.001 || fps > 1000) {
+                error = std::string("--fps wants frames per second, above 0 and up to 1000: ") + value;
+                return false;
+            }
+            o.rateNum = static_cast<int>(std::lround(fps * 1000));
+            o.rateDen = 1000;
+            const int g = std::gcd(o.rateNum, o.rateDen);
+            o.rateNum /= g;
+            o.rateDen /= g;
+        } else if (arg == "--crf") {
+            if (!ParseInt(value, o.crf) || o.crf < 0 || o.crf > 63) {
+                error = std::string("--crf wants 0 to 63 (the codec's own scale, lower is better): ") + value;
+                return false;
+            }
+        } else if (arg == "--quality") {
+            if (!ParseInt(value, o.quality) || o.quality < 1 || o.quality > 100) {
+                error = std::string("--quality wants 1 to 100 (100 best): ") + value;
+                return false;
+            }
         } else {
             error = "unknown option " + arg;
             return false;
@@ -148,6 +193,9 @@ bool PrepareRenderer(const RenderOptions& options, std::string& error) {
                 " is not read: no regular file of at most 1 MB, or in a folder others may write to";
         return false;
     }
+    // The hack options stand in for their keys from the first read on (the
+    // video switch among them).
+    SetProfileOverrides(options.overrides);
     switch (StartPlainLayers(options.ini.empty() ? DefaultProfilePath("pavocube") : options.ini)) {
     case StartupResult::Ready:
         return true;

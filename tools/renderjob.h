@@ -3,6 +3,8 @@
 // every run gives the same pictures. Shared by pavocube-render and the bench.
 #pragma once
 
+#include "settings/profile.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,7 +23,11 @@ struct RenderOptions {
     std::string ini;       // empty: the user's profile
     bool benchmarkScene = false;
     bool png = false;
-    int threads = -1; // bands over threads (plume.h); -1: the profile's "Threads"
+    std::string video;                      // empty: no video; else the file (.mp4, .mkv, .webm)
+    int rateNum = 200, rateDen = 3;         // --fps: the saver's own top rate, one frame per 15 ms
+    int crf = -1, quality = 0;              // --crf, --quality; neither: the codec's good default
+    std::vector<ProfileOverride> overrides; // the hack options (-cubes 3, ...)
+    int threads = -1;                       // bands over threads (plume.h); -1: the profile's "Threads"
     // The saver's clock instead of 15 ms a frame: frames paced 15 ms apart,
     // FrameClock the milliseconds since the run began, and no waiting for a
     // picture folder. What a user sees (for benches).

@@ -55,6 +55,32 @@ typedef int32_t (*PavoVideoGetFrameCloseFn)(PavoVideoFrameReader* reader);
 // two may be given back in either order. Returns the references left.
 typedef uint32_t (*PavoVideoStreamReleaseFn)(PavoVideoStream* stream);
 
+// The encoder: frames of the headless renderer written straight into a video
+// file. The container follows the file name's extension (.mp4, .mkv, .webm,
+// ...); the codec is the first of H.264, VP9, VP8, AV1 and MPEG-4 that this
+// FFmpeg has an encoder for and the container takes.
+typedef struct PavoVideoEncoder PavoVideoEncoder;
+
+typedef struct PavoVideoEncoderSettings {
+    int32_t width, height;    // of the frames handed in; an odd side loses its last column or row
+    int32_t rateNum, rateDen; // frames per second as a fraction (200/3)
+    int32_t crf;              // the codec's constant-rate factor; -1: its default for good quality
+    int32_t quality;          // 1 to 100 (100 best) mapped onto the codec's scale; 0: not given
+    char codec[32];           // filled by the open: the encoder chosen
+} PavoVideoEncoderSettings;
+
+// Creates fileName (a plain file: never read as a URL or protocol) and
+// prepares the stream; null with a one-line reason in error on failure.
+typedef PavoVideoEncoder* (*PavoVideoEncoderOpenFn)(const char* fileName, PavoVideoEncoderSettings* settings,
+                                                    char* error, int32_t errorSize);
+// One frame of 32-bit pixels (blue, green, red, unused), rows stride bytes
+// apart, bottom row first in memory. 0, or negative with the reason in error.
+typedef int32_t (*PavoVideoEncoderWriteFn)(PavoVideoEncoder* encoder, const void* bits, int32_t stride,
+                                           char* error, int32_t errorSize);
+// Flushes the codec, finishes the file and frees the encoder (also after a
+// failure). 0 when the file is complete.
+typedef int32_t (*PavoVideoEncoderCloseFn)(PavoVideoEncoder* encoder, char* error, int32_t errorSize);
+
 #define PAVOVIDEO_LIBRARY_NAME "libpavovideo.so"
 
 #ifdef PAVOVIDEO_BUILDING
@@ -69,6 +95,12 @@ PAVOVIDEO_EXPORT const struct BITMAPINFOHEADER* PavoVideoGetFrame(PavoVideoFrame
                                                                   int32_t frame);
 PAVOVIDEO_EXPORT int32_t PavoVideoGetFrameClose(PavoVideoFrameReader* reader);
 PAVOVIDEO_EXPORT uint32_t PavoVideoStreamRelease(PavoVideoStream* stream);
+PAVOVIDEO_EXPORT PavoVideoEncoder* PavoVideoEncoderOpen(const char* fileName,
+                                                        PavoVideoEncoderSettings* settings, char* error,
+                                                        int32_t errorSize);
+PAVOVIDEO_EXPORT int32_t PavoVideoEncoderWrite(PavoVideoEncoder* encoder, const void* bits, int32_t stride,
+                                               char* error, int32_t errorSize);
+PAVOVIDEO_EXPORT int32_t PavoVideoEncoderClose(PavoVideoEncoder* encoder, char* error, int32_t errorSize);
 #endif
 
 #ifdef __cplusplus
@@ -92,6 +124,24 @@ inline constexpr const char* PavoVideoEntryPointNames[8] = {
     "PavoVideoInit",       "PavoVideoExit",     "PavoVideoStreamOpenFromFile", "PavoVideoGetFrameOpen",
     "PavoVideoStreamInfo", "PavoVideoGetFrame", "PavoVideoGetFrameClose",      "PavoVideoStreamRelease",
 };
+
+// The encoder's entry points, looked up separately: a program that only
+// decodes never needs them.
+struct PavoVideoEncoderEntryPoints {
+    PavoVideoEncoderOpenFn open = nullptr;
+    PavoVideoEncoderWriteFn write = nullptr;
+    PavoVideoEncoderCloseFn close = nullptr;
+};
+
+template <typename Lookup>
+bool ResolvePavoVideoEncoderEntryPoints(Lookup lookup, PavoVideoEncoderEntryPoints& entries) {
+    entries.open = reinterpret_cast<PavoVideoEncoderOpenFn>(lookup("PavoVideoEncoderOpen"));
+    entries.write = reinterpret_cast<PavoVideoEncoderWriteFn>(lookup("PavoVideoEncoderWrite"));
+    entries.close = reinterpret_cast<PavoVideoEncoderCloseFn>(lookup("PavoVideoEncoderClose"));
+    if (entries.open && entries.write && entries.close) return true;
+    entries = {};
+    return false;
+}
 
 // Fills entries through lookup (name -> address, dlsym on the plugin); false,
 // leaving entries empty, when any entry point is missing.

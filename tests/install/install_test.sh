@@ -41,6 +41,9 @@ cmp -s "$dir/pavocube.HLP" "$source/resources/help/pavocube.html" || fail "the h
 xml="$prefix/share/xscreensaver/config/pavocube.xml"
 [ -f "$xml" ] || fail "no hack description under share/xscreensaver/config"
 if command -v xmllint >/dev/null; then xmllint --noout "$xml" || fail "the hack description is no well-formed XML"; fi
+page="$prefix/share/man/man6/pavocube.6"
+[ -f "$page" ] || fail "no manual page under share/man/man6"
+MANPATH="$prefix/share/man" man -w pavocube >/dev/null 2>&1 || fail "man does not find the installed page"
 entry="$prefix/share/applications/pavocube.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"

@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 class CubePicturesTest : public ::testing::Test {
@@ -180,7 +182,9 @@ void WriteBmp(const std::filesystem::path& path, int width, int height, uint8_t 
 // two cubes, a long run: most pictures reach a face, none in sight.
 TEST_F(CubePicturesTest, AFolderOfSixtyPicturesKeepsChangingUnseen) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / "pavo_scene_folder";
+    // A folder of this process's own: builds and worktrees run this test at
+    // the same time, and one would delete the other's pictures.
+    const fs::path dir = fs::temp_directory_path() / ("pavo_scene_folder_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "sub");
     for (int i = 0; i < 60; ++i) {

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# xscreensaver's own settings program on the hack description, on a real X
+# display (run under tests/xvfb-run.sh):
+#   settings_pane_test.sh PAVOCUBE SOURCE_DIR
+# xscreensaver-settings reads descriptions only from its compiled-in folder,
+# /usr/share/xscreensaver/config: a private mount namespace lays a copy with
+# ours over it for this test alone (root only; skipped otherwise). It will not
+# run hacks as root, so it runs as nobody. The test checks that it reads the
+# description, that moving the "Picture cubes" slider and saving writes the
+# option into ~/.xscreensaver, and that the preview it restarts runs the hack
+# with it.
+set -u
+pavocube="$1"
+src="$2"
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${work:-}" ] && import -window root "$work/failed.png" 2>/dev/null && echo "screen: $work/failed.png" >&2
+    [ -f "${work:-}/settings.log" ] && tail -20 "$work/settings.log" >&2
+    exit 1
+}
+[ "$(id -u)" = 0 ] || skip "needs root for a private mount of xscreensaver's config folder"
+command -v xscreensaver-settings >/dev/null || skip "no xscreensaver-settings"
+unshare -m true 2>/dev/null || skip "no mount namespaces here"
+
+work="$(mktemp -d)"
+chmod 755 "$work"
+settings=
+cleanup() {
+    if [ -n "$settings" ]; then
+        for p in $(pgrep -P "$settings"); do kill -9 "$p" 2>/dev/null; done
+        kill -9 "$settings" 2>/dev/null
+    fi
+    [ -f "$work/failed.png" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkdir -p "$work/config" "$work/home/.config" "$work/bin"
+cp /usr/share/xscreensaver/config/*.xml "$work/config/"
+cp "$src/resources/xscreensaver/pavocube.xml" "$work/config/"
+cp "$pavocube" "$work/bin/pavocube"
+cat >"$work/home/.xscreensaver" <<CONF
+mode: one
+selected: 0
+programs: "Pavo Cube" pavocube -root \n
+CONF
+profile="$work/home/.config/pavocube.INI"
+printf '[Cube]\nNumber=1\n' >"$profile"
+chown -R 65534:65534 "$work/home" "$work/bin"
+
+unshare -m --propagation private bash -c '
+    mount --bind "$1/config" /usr/share/xscreensaver/config || exit 1
+    exec setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$1/home" PATH="$1/bin:/usr/bin:/bin" \
+        DISPLAY="$DISPLAY" XDG_CONFIG_HOME="$1/home/.config" xscreensaver-settings --debug' _ "$work" \
+    >"$work/settings.log" 2>&1 &
+settings=$! # unshare, bash and setpriv each exec the next: this is xscreensaver-settings
+disown
+
+# Prints the arguments of the hack xscreensaver-settings runs as its preview.
+hack_args() { pgrep -P "$settings" -a | grep " pavocube " | head -1 | cut -d' ' -f3-; }
+wait_for() {
+    local i
+    for ((i = 0; i < 200; i++)); do
+        eval "$1" && return 0
+        sleep 0.05
+    done
+    return 1
+}
+wait_for '[ -n "$(hack_args)" ]' || fail "no preview of the hack"
+grep -q "reading /usr/share/xscreensaver/config/pavocube.xml" "$work/settings.log" || fail "the description was not read"
+grep -q "pavocube.xml does not exist\|error" "$work/settings.log" && fail "xscreensaver-settings complains"
+case "$(hack_args)" in *-cubes*) fail "the preview passes -cubes before anything was moved: $(hack_args)" ;; esac
+
+# The main window (which takes the hack's name in its title too), then the
+# pane: the other window that "Settings..." under the preview shows.
+main=$(xdotool search --onlyvisible --name '^XScreenSaver' | head -1)
+[ -n "$main" ] || fail "no settings window"
+xdotool mousemove --window "$main" 982 630 click 1
+wait_for 'pane=$(xdotool search --onlyvisible --name "Pavo Cube Settings" | grep -vx "$main" | head -1); [ -n "$pane" ]' ||
+    fail "the settings pane did not open"
+xdotool windowmove "$pane" 0 0
+sleep 0.5
+# The "Picture cubes" slider, moved up by a click near its knob and a key
+# (where it lands depends on the slider's size), then Save.
+xdotool mousemove --window "$pane" 144 81 click 1
+xdotool key Right
+sleep 0.3
+eval "$(xdotool getwindowgeometry --shell "$pane")" # WIDTH, HEIGHT: Save is the last button
+xdotool mousemove --window "$pane" $((WIDTH - 58)) $((HEIGHT - 20)) click 1
+wait_for 'option=$(grep -o -- "pavocube -root -cubes [0-9]*" "$work/home/.xscreensaver"); [ -n "$option" ]' ||
+    fail "Save wrote no -cubes into ~/.xscreensaver"
+option=${option#pavocube -root }
+[ "${option#-cubes }" -ge 2 ] || fail "the slider gave $option"
+wait_for 'case "$(hack_args)" in *"$option"*) true ;; *) false ;; esac' ||
+    fail "the preview does not run with $option: $(hack_args)"
+sleep 1
+case "$(hack_args)" in *"$option"*) ;; *) fail "the hack did not stay up with $option" ;; esac
+[ "$(cat "$profile")" = "$(printf '[Cube]\nNumber=1\n')" ] || fail "the hack wrote its profile"
+echo PASS
