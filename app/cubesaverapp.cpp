@@ -108,7 +108,7 @@ bool CubeSaverApp::OnIdle(long count) {
 }
 
 int64_t CubeSaverApp::IdleDelay(long count) {
-    IdleWait wait = NextIdleWait(count, FrameClock);
+    IdleWait wait = IdleWaitAfterPass(count);
     return wait.forever ? -1 : int64_t(wait.ms);
 }
 

@@ -23,3 +23,7 @@ IdleWait NextIdleWait(long count, uint32_t now) {
     if (!delay) return {true, 0};
     return {false, *delay};
 }
+
+IdleWait IdleWaitAfterPass(long count) {
+    return NextIdleWait(count, TickCount());
+}

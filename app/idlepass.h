@@ -21,3 +21,6 @@ struct IdleWait {
     uint32_t ms = 0;
 };
 IdleWait NextIdleWait(long count, uint32_t now);
+// The same, counted from the clock read now, after the pass: a frame's own
+// work must not lengthen the time between frames.
+IdleWait IdleWaitAfterPass(long count);

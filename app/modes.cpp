@@ -17,10 +17,9 @@ constexpr int32_t kSaverMouseTolerance = 3; // pixels of mouse travel the saver 
 
 PlatformWindow* OpenModeWindow(ModeAction action, const CommandLine& commandLine, RunningMode& mode) {
     // The dialog is owned by the window in front now, not by the number after
-    // "c"; a foreign window stays a foreign owner.
-    PlatformWindow* owner = action == ModeAction::ConfigureForeground
-                                ? PlatformWindow::FromHandle(GetForegroundWindow())
-                                : nullptr;
+    // "c"; another program's window owns it through the window manager.
+    const uint64_t foreground = action == ModeAction::ConfigureForeground ? GetForegroundWindow() : 0;
+    PlatformWindow* owner = PlatformWindow::FromHandle(foreground);
     mode.profile.Load();
     // A picture folder keeps its pictures for the widest monitor, from the first one.
     for (const Rect& screen : GetScreenRects())
@@ -31,7 +30,7 @@ PlatformWindow* OpenModeWindow(ModeAction action, const CommandLine& commandLine
     case ModeAction::ConfigureNoOwner:
     case ModeAction::ConfigureForeground:
         mode.dialog.reset(new (std::nothrow) CubeConfigDialog(mode.profile, &mode.animation, owner));
-        return ConfigDialog::OpenModeless(mode.dialog.get(), owner);
+        return ConfigDialog::OpenModeless(mode.dialog.get(), owner, owner ? 0 : foreground);
     case ModeAction::RunSaver:
         return GSSaverWnd::Open(&mode.animation, transparency, kSaverMouseTolerance);
     case ModeAction::Preview:

@@ -59,6 +59,15 @@ void DiscardPendingMessage() {
     pendingMessageText.clear();
 }
 
+PendingMessage GetPendingMessage() {
+    return {pendingMessageId, pendingMessageText};
+}
+
+void RestorePendingMessage(const PendingMessage& pending) {
+    pendingMessageId = pending.id;
+    pendingMessageText = pending.text;
+}
+
 void SetMessageBoxPresenter(MessageBoxPresenter p) {
     presenter = p;
 }

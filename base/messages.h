@@ -18,6 +18,15 @@ std::string TakePendingMessageText(uint32_t stringId);
 // The idle pass drops whatever is pending, unshown.
 void DiscardPendingMessage();
 
+// What is pending now, to be put back when a cause recorded after it turns
+// out not to matter (a later reader opened the file after all).
+struct PendingMessage {
+    uint32_t id = 0;
+    std::string text;
+};
+PendingMessage GetPendingMessage();
+void RestorePendingMessage(const PendingMessage& pending);
+
 // Shows one box; installed by the application (a Qt warning box). Without one
 // the text goes to stderr.
 using MessageBoxPresenter = void (*)(const std::string& caption, const std::string& text);

@@ -11,6 +11,7 @@
 #include "config/dialogtemplate.h"
 #include "config/helpwindow.h"
 #include "images/videoimage.h"
+#include "platform/x11.h"
 #include "resources/strings.h"
 #include "scene/cubeanimation.h"
 #include "windows/ccanimationwnd.h"
@@ -23,6 +24,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -33,6 +35,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -197,7 +200,8 @@ QWidget* ConfigDialog::Control(int32_t id) const {
     return it == controls.end() ? nullptr : it->second;
 }
 
-PlatformWindow* ConfigDialog::OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner) {
+PlatformWindow* ConfigDialog::OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner,
+                                           uint64_t foreignOwner) {
     if (!logic) return nullptr;
     auto* d = new (std::nothrow) ConfigDialog(logic, owner);
     if (!d) return nullptr;
@@ -205,6 +209,7 @@ PlatformWindow* ConfigDialog::OpenModeless(CubeConfigDialog* logic, PlatformWind
         delete d;
         return nullptr;
     }
+    if (!owner && foreignOwner) d->SetForeignOwner(foreignOwner);
     d->setEnabled(true);
     d->show();
     // Shown the Windows way: as the active window, keyboard included.
@@ -219,6 +224,18 @@ bool ConfigDialog::Open() {
     logic->OnInitDialog();
     if (QWidget* ok = Control(IDC_OK)) ok->setFocus(Qt::OtherFocusReason);
     return true;
+}
+
+void ConfigDialog::SetForeignOwner(uint64_t handle) {
+    Rect inside;
+    // Qt takes any number as a window: ask the server first.
+    if (handle == x11::RootWindow() || handle > 0xFFFFFFFFu ||
+        !x11::WindowGeometry(static_cast<uint32_t>(handle), &inside))
+        return;
+    foreignOwner.reset(QWindow::fromWinId(static_cast<WId>(handle)));
+    if (!foreignOwner) return;
+    winId();
+    if (QWindow* w = windowHandle()) w->setTransientParent(foreignOwner.get());
 }
 
 bool ConfigDialog::OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT* answer) {
@@ -361,7 +378,16 @@ QStringList SetUpChooser(QFileDialog& chooser, const OpenFileRequest& request) {
         chooser.selectNameFilter(filters.value(index < filters.size() ? index : 0));
     }
     if (!request.directory.empty()) chooser.setDirectory(QString::fromStdString(request.directory));
-    if (!request.fileName.empty()) chooser.selectFile(QString::fromStdString(request.fileName));
+    const QString name = QString::fromStdString(request.fileName);
+    if (name.isEmpty()) return filters;
+    // A whole path as the name must not take the chooser to its folder, as
+    // selectFile would: it opens where the user last browsed, the path typed
+    // in its name field.
+    auto* nameEdit = chooser.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (name.contains(QLatin1Char('/')) && nameEdit)
+        nameEdit->setText(name);
+    else
+        chooser.selectFile(name);
     return filters;
 }
 
@@ -464,8 +490,12 @@ void ConfigDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 bool ConfigDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && watched == Control(IDC_IMAGE_PATH))
-        logic->OnImagePathKillFocus();
-    if (event->type() == QEvent::FocusOut && watched == Control(IDC_FOLDER)) logic->OnFolderKillFocus();
+    // A pop-up (a field's own context menu) takes the keyboard only for a
+    // while; the field has not lost the focus to anything.
+    if (event->type() != QEvent::FocusOut ||
+        static_cast<QFocusEvent*>(event)->reason() == Qt::PopupFocusReason)
+        return QDialog::eventFilter(watched, event);
+    if (watched == Control(IDC_IMAGE_PATH)) logic->OnImagePathKillFocus();
+    if (watched == Control(IDC_FOLDER)) logic->OnFolderKillFocus();
     return QDialog::eventFilter(watched, event);
 }

@@ -10,11 +10,13 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 
 class CCAnimationWnd;
 class CubeConfigDialog;
 class QFileDialog;
 class QWidget;
+class QWindow;
 
 // Qt's own file chooser set up as Browse asks: start, filters (their
 // patterns matched without regard to case) and the filter index. Answers
@@ -32,8 +34,11 @@ class ConfigDialog : public QDialog, public ConfigView {
     bool Open();
     PlatformWindow* Window() { return &window; }
     // The configure mode's dialog over that logic: modeless, shown, enabled
-    // and active; null when it could not be made.
-    static PlatformWindow* OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner);
+    // and active; null when it could not be made. Without an owner of ours
+    // it may belong to a window of another program (foreignOwner, the one in
+    // front when /c started): the window manager keeps it above that one.
+    static PlatformWindow* OpenModeless(CubeConfigDialog* logic, PlatformWindow* owner,
+                                        uint64_t foreignOwner = 0);
 
     // ConfigView
     std::string GetText(int32_t id) override;
@@ -73,6 +78,10 @@ class ConfigDialog : public QDialog, public ConfigView {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Before the dialog is shown: it belongs to this window of another
+    // program too (WM_TRANSIENT_FOR). A handle that names no window is
+    // ignored.
+    void SetForeignOwner(uint64_t handle);
     void BuildControls();
     bool OnMessage(uint32_t message, WPARAM wParam, LPARAM lParam, LRESULT* answer);
     QWidget* Control(int32_t id) const;
@@ -83,4 +92,5 @@ class ConfigDialog : public QDialog, public ConfigView {
     std::map<int32_t, QWidget*> controls;
     QWidget* previewHost = nullptr; // native child the preview sits in, at the placeholder's place
     CCAnimationWnd* preview = nullptr;
+    std::unique_ptr<QWindow> foreignOwner;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +46,12 @@ enum : uint32_t {
     WM_DISPLAYCHANGE = 0x007E,
 };
 
+// Key messages carry the virtual-key code of the keys the windows act on,
+// else the desktop's own key number.
+enum : WPARAM {
+    VK_ESCAPE = 0x1B,
+};
+
 enum : WPARAM {
     SC_CLOSE = 0xF060,
     SC_SCREENSAVE = 0xF140,
@@ -56,6 +63,7 @@ enum : uint32_t {
     WS_CHILD = 0x40000000u,
     WS_VISIBLE = 0x10000000u,
     WS_CLIPSIBLINGS = 0x04000000u,
+    WS_MAXIMIZE = 0x01000000u, // shown maximized: the window manager keeps its frame on the screen
 };
 enum : uint32_t {
     WS_EX_TOPMOST = 0x00000008u,
@@ -91,6 +99,7 @@ struct CreateStruct {
     uint64_t foreignParent = 0;             // a native parent outside this process (X window id)
     // The child keeps filling its parent's inside when the parent is resized.
     bool fillParent = false;
+    std::string title; // what the window manager shows in a top-level window's title bar
 };
 
 // Sent by the backend before the paint of a native expose: what the window

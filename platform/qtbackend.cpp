@@ -112,7 +112,9 @@ class EventWindow : public QWindow {
         case QEvent::KeyPress: {
             auto* k = static_cast<QKeyEvent*>(e);
             const bool alt = k->key() == Qt::Key_Alt || (k->modifiers() & Qt::AltModifier);
-            owner->Dispatch(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(k->nativeVirtualKey()), 0);
+            const WPARAM key =
+                k->key() == Qt::Key_Escape ? VK_ESCAPE : static_cast<WPARAM>(k->nativeVirtualKey());
+            owner->Dispatch(alt ? WM_SYSKEYDOWN : WM_KEYDOWN, key, 0);
             return true;
         }
         case QEvent::MouseButtonPress: {
@@ -185,11 +187,12 @@ class QtNativeWindow : public NativeWindow {
     ~QtNativeWindow() override { Destroy(); }
 
     bool Create(const CreateStruct& cs) override {
+        const uint32_t root = x11::RootWindow();
+        const bool child = (cs.style & WS_CHILD) != 0;
+        if (child && root != 0 && cs.foreignParent == root) return DrawOnRoot(root);
         auto w = std::make_unique<EventWindow>(owner);
         Rect place = cs.rect;
         Qt::WindowFlags flags = Qt::Window;
-        const uint32_t root = x11::RootWindow();
-        const bool child = (cs.style & WS_CHILD) != 0;
         if (QWindow* own = child && !x11::Connection() ? OwnWindow(cs.foreignParent) : nullptr) {
             // Without an X server a handle names no native window: one of this
             // program's (the dialog's preview place) is found among its own.
@@ -220,20 +223,16 @@ class QtNativeWindow : public NativeWindow {
             auto* p = static_cast<QtNativeWindow*>(cs.parent->Native());
             w->setParent(p->window.get());
             flags = Qt::Widget | Qt::WindowDoesNotAcceptFocus;
-        } else if (cs.exStyle & WS_EX_TOPMOST) {
-            // Above everything, with no frame and no window manager's say.
-            flags = Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                    Qt::X11BypassWindowManagerHint;
-        }
-        if (cs.exStyle & WS_EX_NOACTIVATE)
-            flags |= Qt::WindowDoesNotAcceptFocus;
-        else if (cs.style & WS_POPUP) {
+        } else if (cs.style & WS_POPUP) {
             flags = Qt::Window | Qt::FramelessWindowHint;
-        } else if (child && cs.foreignParent == root) {
-            // A child of the root window is a top-level window covering it.
-            flags = Qt::Window | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint;
         }
+        // Top-level or pop-up alike: above everything, docks and panels
+        // included, with no frame and no window manager's say.
+        if (cs.exStyle & WS_EX_TOPMOST)
+            flags |= Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+        if (cs.exStyle & WS_EX_NOACTIVATE) flags |= Qt::WindowDoesNotAcceptFocus;
         w->setFlags(flags);
+        if (!cs.title.empty()) w->setTitle(QString::fromStdString(cs.title));
         w->SetDeviceGeometry(place);
         if (cs.windowClass.invisibleCursor) w->setCursor(InvisibleCursor());
         w->create();
@@ -281,6 +280,8 @@ class QtNativeWindow : public NativeWindow {
             window->setWindowStates(Qt::WindowFullScreen);
             window->setVisible(true);
             if (!(flags & Qt::WindowDoesNotAcceptFocus)) window->requestActivate();
+        } else if (cs.style & WS_MAXIMIZE) {
+            window->showMaximized();
         } else {
             window->show();
         }
@@ -293,20 +294,28 @@ class QtNativeWindow : public NativeWindow {
         alive = std::make_shared<bool>(true);
         if (watch) x11::Unwatch(watch);
         watch = 0;
+        if (exposeWatch) x11::Unwatch(exposeWatch);
+        exposeWatch = 0;
+        // The desktop's own background comes back.
+        if (rootId) x11::ClearWindow(rootId);
+        rootId = 0;
         parentId = 0;
         presenter.reset();
         window.reset();
         foreign.reset();
     }
 
-    uint64_t Handle() const override { return window ? static_cast<uint64_t>(window->winId()) : 0; }
+    uint64_t Handle() const override { return window ? static_cast<uint64_t>(window->winId()) : rootId; }
 
     Rect ClientRect() const override {
+        if (rootId) return rootRect;
         if (!window) return {};
         return {0, 0, window->DeviceSize().x, window->DeviceSize().y};
     }
 
+    // The root window is always there to be seen, between the windows over it.
     bool IsExposed() const override {
+        if (rootId) return true;
         if (!window) return false;
         if (window->isExposed() || x11::Connection()) return window->isExposed();
         // Qt on Wayland sends no expose to a child window made after its
@@ -328,6 +337,7 @@ class QtNativeWindow : public NativeWindow {
 
     uint64_t PutRect(const x11::SurfacePixels& p, int32_t x0, int32_t row0, int32_t w, int32_t h,
                      int32_t destX, int32_t destY) override {
+        if (rootId) return x11::PutRect(rootId, p, x0, row0, w, h, destX, destY);
         if (!window) return 0;
         if (x11::Connection())
             return x11::PutRect(static_cast<uint32_t>(window->winId()), p, x0, row0, w, h, destX, destY);
@@ -353,6 +363,27 @@ class QtNativeWindow : public NativeWindow {
     }
 
   private:
+    // xscreensaver's -root with no window of its own: the picture goes onto
+    // the root window itself, the desktop's background, beneath every window
+    // and taking no input, as other hacks draw. What a window moving away
+    // uncovers is drawn again whole; a new screen size is a new size.
+    bool DrawOnRoot(uint32_t root) {
+        if (!x11::WindowGeometry(root, &rootRect)) return false;
+        rootId = root;
+        auto lost = alive;
+        PlatformWindow* target = owner;
+        exposeWatch = x11::WatchExposure(root, [lost, target] {
+            if (*lost) target->Dispatch(WM_PAVO_EXPOSED, 0, 0);
+        });
+        Rect* size = &rootRect;
+        watch = x11::WatchStructure(root, [lost, target, size](bool, int32_t w, int32_t h) {
+            if (!*lost || (w == size->right && h == size->bottom)) return;
+            *size = {0, 0, w, h};
+            target->SetClientSize(w, h);
+        });
+        return true;
+    }
+
     // Our own native window with this handle, null when it is none of ours.
     // Only windows that exist natively are asked: winId() would make one.
     static QWindow* OwnWindow(uint64_t handle) {
@@ -367,7 +398,10 @@ class QtNativeWindow : public NativeWindow {
     std::unique_ptr<StorePresenter> presenter; // goes before the window it paints
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
+    uint32_t rootId = 0; // drawing on the root window, which is not ours
+    Rect rootRect;
     uint64_t watch = 0;
+    uint64_t exposeWatch = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 

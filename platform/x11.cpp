@@ -47,6 +47,9 @@ class Filter : public QAbstractNativeEventFilter {
         if (kind == XCB_CONFIGURE_NOTIFY) {
             auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(event);
             if (e->event == e->window) Notify(e->window, false, e->width, e->height);
+        } else if (kind == XCB_EXPOSE) {
+            auto* e = reinterpret_cast<xcb_expose_event_t*>(event);
+            if (e->count == 0) Exposed(e->window); // the last of a burst
         } else if (kind == XCB_DESTROY_NOTIFY) {
             auto* e = reinterpret_cast<xcb_destroy_notify_event_t*>(event);
             if (e->event == e->window) {
@@ -61,7 +64,7 @@ class Filter : public QAbstractNativeEventFilter {
         // Copies: a callback may unwatch itself or others.
         std::vector<StructureCallback> calls;
         for (auto it = watchers.begin(); it != watchers.end();) {
-            if (it->second.window != window) {
+            if (it->second.window != window || !it->second.callback) {
                 ++it;
                 continue;
             }
@@ -72,9 +75,18 @@ class Filter : public QAbstractNativeEventFilter {
             cb(destroyed, w, h);
     }
 
+    void Exposed(uint32_t window) {
+        std::vector<std::function<void()>> calls;
+        for (const auto& [token, watch] : watchers)
+            if (watch.window == window && watch.exposed) calls.push_back(watch.exposed);
+        for (auto& cb : calls)
+            cb();
+    }
+
     struct Watch {
         uint32_t window;
-        StructureCallback callback;
+        StructureCallback callback;         // structure watchers
+        std::function<void()> exposed = {}; // exposure watchers
     };
     std::map<uint64_t, Watch> watchers; // by token: one window may have several
     uint64_t nextToken = 1;
@@ -211,25 +223,47 @@ uint32_t ActiveWindow() {
     return 0;
 }
 
-uint64_t WatchStructure(uint32_t window, StructureCallback callback) {
+namespace {
+
+// Adds events to what this connection already hears from the window (Qt may
+// listen too); the event mask is per client, so the owner loses nothing.
+bool HearAlso(uint32_t window, uint32_t events) {
     xcb_connection_t* c = Connection();
-    if (!c || window == 0) return 0;
-    Filter* filter = TheFilter();
+    if (!c || window == 0) return false;
     Reply<xcb_get_window_attributes_reply_t> a(
         xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr));
-    if (!a) return 0;
-    // Keep what this connection already hears from the window (Qt may
-    // listen too); the event mask is per client, so the owner loses nothing.
-    const uint32_t mask = a->your_event_mask | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    if (!a) return false;
+    const uint32_t mask = a->your_event_mask | events;
     xcb_generic_error_t* error =
         xcb_request_check(c, xcb_change_window_attributes_checked(c, window, XCB_CW_EVENT_MASK, &mask));
-    if (error) {
-        std::free(error);
-        return 0;
-    }
+    const bool heard = error == nullptr;
+    std::free(error);
+    return heard;
+}
+
+} // namespace
+
+uint64_t WatchStructure(uint32_t window, StructureCallback callback) {
+    if (!HearAlso(window, XCB_EVENT_MASK_STRUCTURE_NOTIFY)) return 0;
+    Filter* filter = TheFilter();
     const uint64_t token = filter->nextToken++;
     filter->watchers[token] = {window, std::move(callback)};
     return token;
+}
+
+uint64_t WatchExposure(uint32_t window, std::function<void()> exposed) {
+    if (!HearAlso(window, XCB_EVENT_MASK_EXPOSURE)) return 0;
+    Filter* filter = TheFilter();
+    const uint64_t token = filter->nextToken++;
+    filter->watchers[token] = {window, nullptr, std::move(exposed)};
+    return token;
+}
+
+void ClearWindow(uint32_t window) {
+    xcb_connection_t* c = Connection();
+    if (!c || window == 0) return;
+    xcb_clear_area(c, 0, window, 0, 0, 0, 0);
+    xcb_flush(c);
 }
 
 void Unwatch(uint64_t token) {

@@ -48,7 +48,13 @@ uint32_t ActiveWindow();
 // Answers the token Unwatch takes, or 0 when the id names no window.
 using StructureCallback = std::function<void(bool destroyed, int32_t width, int32_t height)>;
 uint64_t WatchStructure(uint32_t window, StructureCallback callback);
+// Adds Exposure to what we hear from a window we do not own (the root
+// window we draw on) and calls back once for each burst of exposed areas.
+// Answers a token for Unwatch, or 0 when the id names no window.
+uint64_t WatchExposure(uint32_t window, std::function<void()> exposed);
 void Unwatch(uint64_t token);
+// Paints the window's own background over all of it (what we drew is gone).
+void ClearWindow(uint32_t window);
 
 // Errors about this window are expected from now on (it died under us).
 void ExpectGone(uint32_t window);

@@ -1,6 +1,7 @@
 // Loading, saving, parsing and formatting the settings record.
 #include "settings/settings.h"
 
+#include "base/messages.h"
 #include "images/faceimage.h"
 #include "images/picturedecoder.h"
 #include "images/videoimage.h"
@@ -194,7 +195,12 @@ SettingsText FormatSettingsText(const CubeSettings& s) {
 }
 
 FaceImage* LoadFaceImage(const std::string& name) {
+    // A reader that declines may record why (a run-length bitmap); when a
+    // later one opens the file, that cause is no longer true.
+    const PendingMessage before = GetPendingMessage();
     if (FaceImage* image = OpenBitmapImage(name)) return image;
-    if (FaceImage* image = OpenVideoImage(name)) return image; // null unless video faces are enabled
-    return OpenPictureImage(name); // PNG, JPEG, WebP, GIF through the application's decoder
+    FaceImage* image = OpenVideoImage(name);    // null unless video faces are enabled
+    if (!image) image = OpenPictureImage(name); // PNG, JPEG, WebP, GIF through the application's decoder
+    if (image) RestorePendingMessage(before);
+    return image;
 }

@@ -3,6 +3,7 @@
 #include "windows/ccanimationwnd.h"
 
 #include "base/registeredmessages.h"
+#include "resources/strings.h"
 #include "scene/ccanimation.h"
 #include "scene/view.h"
 
@@ -41,8 +42,11 @@ bool CCAnimationWnd::Create(uint64_t parentHandle, const Rect* rect) {
         cs.foreignParent = own ? 0 : parentHandle;
         cs.fillParent = rect == nullptr;
     } else {
+        // An ordinary window over the screen, with a title bar: maximized,
+        // so a window manager keeps its frame and close box on the screen.
         windowRect = {0, 0, GetScreenWidth(), GetScreenHeight()};
-        cs.style = WS_VISIBLE;
+        cs.style = WS_VISIBLE | WS_MAXIMIZE;
+        cs.title = LoadStringResource(IDS_APPNAME);
     }
     cs.rect = windowRect;
     return CreateEx(cs);
@@ -52,6 +56,12 @@ LRESULT CCAnimationWnd::WindowProc(uint32_t message, WPARAM wParam, LPARAM lPara
     // What the window showed was lost: the next frame presents all of it.
     if (message == WM_PAVO_EXPOSED) {
         if (animation) animation->ForgetRegion();
+        return 0;
+    }
+    // A window of its own (no parent, no owner, not inside another
+    // program's window) ends on Escape, as on its window manager's close.
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE && !GetParent() && !GetForeignParent()) {
+        PostMessage(WM_CLOSE);
         return 0;
     }
     return PlumeWnd::WindowProc(message, wParam, lParam);

@@ -7,6 +7,7 @@
 #include "settings/profile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 GSSaverWnd::GSSaverWnd(CCAnimation* animation_, int32_t transparency_, int32_t mouseTolerance_)
@@ -149,10 +150,17 @@ void GSSaverWnd::OnDestroy() {
     }
     companions.clear();
     CCAnimationWnd::OnDestroy();
+    const uint32_t elapsed = TickCount() - startTick;
+    // The saver of /s: on X the window in front is another program's, which
+    // cannot be told anything; the rate goes to standard error instead.
+    if (reportSpeed && GetMainWindow() == this) {
+        const double fps = elapsed ? frameCount * 1000.0 / elapsed : 0.0;
+        std::fprintf(stderr, "frames=%d ms=%u fps=%.1f\n", frameCount, elapsed, fps);
+        std::fflush(stderr);
+    }
     PlatformWindow* target = GetOwner() ? GetOwner() : GetParent();
     if (!target) return;
     if (reportSpeed)
-        target->SendMessage(speedMessage, static_cast<WPARAM>(frameCount),
-                            static_cast<LPARAM>(static_cast<uint32_t>(TickCount() - startTick)));
+        target->SendMessage(speedMessage, static_cast<WPARAM>(frameCount), static_cast<LPARAM>(elapsed));
     target->SetActiveWindow();
 }

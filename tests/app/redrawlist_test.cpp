@@ -2,6 +2,7 @@
 #include "app/idlepass.h"
 #include "base/messages.h"
 #include "base/redrawlist.h"
+#include "base/tickcount.h"
 #include "scene/ccanimation.h"
 #include "scene/frameclock.h"
 
@@ -171,4 +172,21 @@ TEST_F(RedrawListTest, FirstThreePassesAfterActivityDoNothing) {
 
     SetMessageBoxPresenter(nullptr);
     IdlePass(3, nullptr, nullptr); // no animation yet: still safe
+}
+
+// A frame that takes 10 ms of a 15 ms interval: the loop sleeps the 5 ms
+// left, so frames come every 15 ms, not every 25.
+TEST_F(RedrawListTest, WaitAfterAPassLeavesOutThePassesOwnWork) {
+    FakeAnimation animation;
+    FakeWindow window;
+    window.onPaint = [](FakeWindow*) {
+        while (uint32_t(TickCount() - FrameClock) < 10) {
+        }
+    };
+    AddRedrawWindow(&window, 15);
+    IdlePass(3, &animation, nullptr);
+    ASSERT_EQ(window.paints, 1);
+    const IdleWait wait = IdleWaitAfterPass(3);
+    EXPECT_FALSE(wait.forever);
+    EXPECT_LE(wait.ms, 5u);
 }

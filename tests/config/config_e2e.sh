@@ -2,7 +2,7 @@
 # The configuration dialog end to end, on a real X display with real X input
 # (run under tests/xvfb-run.sh, 1024x768x24):
 #   config_e2e.sh PAVOCUBE CASE OUTDIR CURSORPROBE
-# CASE: firstrun | edit | photos | cancel | testrun | benchmark | reportspeed | help | about | monitors
+# CASE: firstrun | edit | contextmenu | photos | cancel | testrun | benchmark | reportspeed | help | about | monitors
 # (monitors: on a 2048x768x24 screen)
 # Controls are reached the way a user reaches them: clicks at their places
 # (dialog units are proportional to the dialog's size, whatever the font),
@@ -268,6 +268,26 @@ edit)
     grep -q '^Number=16$' "$profile" || fail "OK did not save the cube count: $(cat "$profile")"
     grep -q "^Image1=$work/FACE.BMP\$" "$profile" || fail "OK did not save the picture: $(cat "$profile")"
     echo "ok: OK wrote the profile"
+    ;;
+contextmenu)
+    # The Image Path field's context menu is no loss of focus: the half-typed
+    # path stays uncommitted until the focus really moves on.
+    printf '[Cube]\nNumber=2\n' >"$profile"
+    start /c
+    find_dialog
+    type_into 94 104 "$work/missing"
+    # shellcheck disable=SC2046
+    xdotool mousemove $(at 94 104) click 3
+    wait_window '^Pavo Cube$' 1 >/dev/null && fail "the right button committed the half-typed path"
+    xdotool key --clearmodifiers Escape
+    sleep 0.3
+    kill -0 "$pid" 2>/dev/null || fail "Escape in the context menu ended the dialog"
+    xdotool type --delay 30 ".bmp"
+    xdotool key --clearmodifiers Tab
+    wait_window '^Pavo Cube$' 5 >/dev/null || fail "Tab did not commit the typed path"
+    xdotool key --clearmodifiers Return
+    wait_gone '^Pavo Cube$' 3 || fail "the message did not close"
+    echo "ok: the context menu left the path alone; Tab committed it"
     ;;
 photos)
     # A picture folder typed into its field, the three photo options clicked,

@@ -92,16 +92,35 @@ void ExpectBuiltFrom(const QDialog& dialog, const DialogTemplate& t) {
     }
 }
 
-class QtDialogTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() {
+// The application of the dialog tests, made by the first of them and ended
+// by the test run itself. A static QApplication would end during exit,
+// after Qt's own globals (the theme icon cache the xcb file chooser fills):
+// its clean-up then runs on freed objects and the process dies at the end.
+class QtApplicationEnvironment : public ::testing::Environment {
+  public:
+    static void Start() {
+        if (app) return;
         // No display needed to build and inspect widgets.
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         static int argc = 1;
         static char name[] = "test_config_qt";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        app = new QApplication(argc, argv);
     }
+    void TearDown() override {
+        delete app;
+        app = nullptr;
+    }
+
+  private:
+    static inline QApplication* app = nullptr;
+};
+[[maybe_unused]] ::testing::Environment* const qtEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+class QtDialogTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { QtApplicationEnvironment::Start(); }
 };
 
 } // namespace
@@ -188,6 +207,23 @@ TEST_F(QtDialogTest, ChooserOffersItsPatternsWithoutRegardToCase) {
         EXPECT_EQ(filters.first(), QStringLiteral("Bitmap Files (*.bmp *.dib)"));
         EXPECT_EQ(Offered(chooser, c.offered), c.offered) << c.video << " " << c.index;
     }
+}
+
+// Browse after a pick from another folder: the chooser opens in the folder
+// last browsed, the whole current path in its name field, and taking that
+// name as it stands picks the current file.
+TEST_F(QtDialogTest, ChooserStaysInTheLastFolderWithAWholePathAsName) {
+    QTemporaryDir last, current;
+    const QString face = current.filePath(QStringLiteral("face.bmp"));
+    QFile f(face);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const BrowseStart start = ChooseBrowseStart(face.toStdString(), last.path().toStdString() + "/");
+    QFileDialog chooser;
+    SetUpChooser(chooser, {start.directory, start.fileName, BrowseFilterText(false), 1});
+    EXPECT_EQ(chooser.directory().absolutePath().toStdString(),
+              QDir(last.path()).absolutePath().toStdString());
+    EXPECT_EQ(chooser.selectedFiles().join(QLatin1Char('|')).toStdString(), face.toStdString());
 }
 
 TEST(BenchmarkRenderRect, AtMost640By480Centred) {

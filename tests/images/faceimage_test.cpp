@@ -2,8 +2,10 @@
 // and the clock reaching every image.
 #include "images/faceimage.h"
 
+#include "base/messages.h"
 #include "images/dib.h"
 #include "images/picturedecoder.h"
+#include "resources/strings.h"
 #include "settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -227,6 +229,44 @@ TEST_F(PictureTest, NothingOpensThatTheDecoderCannotOrMayNotRead) {
     SetPictureDecoder(nullptr);
     TempFile photo({'p', 'h', 'o', 't', 'o', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     EXPECT_FALSE(LoadFaceImage(photo.path()));
+}
+
+// The bitmap reader's "RLE compressed bitmaps are not supported" holds only
+// while nothing else reads the file: once the picture decoder opens it, the
+// box shown next is the caller's own, or a cause recorded before.
+TEST_F(PictureTest, AReaderThatOpensTheFileClearsTheCauseOfOneThatDeclined) {
+    BmpLayout layout;
+    layout.bitCount = 8;
+    layout.compression = BI_RLE8;
+    layout.table = std::vector<uint8_t>(256 * 4, 0x40);
+    layout.pixels = {0, 1};
+    TempFile rle(MakeBmp(layout), "pavo_rle");
+    TempFile unreadable(MakeBmp(layout), "pavo_rle_undecodable");
+    const std::string rleText = LoadStringResource(IDS_RLE_UNSUPPORTED);
+    struct Case {
+        const char* file;
+        uint32_t pendingBefore; // 0: nothing pending
+        bool opens;
+        std::string shown; // by ShowMessage(113) afterwards
+    } cases[] = {
+        {rle.path(), 0, true, LoadStringResource(IDS_WILL_TEST_SPEED)},
+        {unreadable.path(), 0, false, rleText},
+        {rle.path(), IDS_NO_DIBTODEV, true, LoadStringResource(IDS_NO_DIBTODEV)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        DiscardPendingMessage();
+        if (c.pendingBefore) SetPendingMessage(c.pendingBefore);
+        FaceImage* image = LoadFaceImage(c.file);
+        EXPECT_EQ(image != nullptr, c.opens);
+        ReleaseImage(image);
+        static std::string shown;
+        shown.clear();
+        SetMessageBoxPresenter([](const std::string&, const std::string& text) { shown = text; });
+        ShowMessage(IDS_WILL_TEST_SPEED);
+        SetMessageBoxPresenter(nullptr);
+        EXPECT_EQ(shown, c.shown);
+    }
 }
 
 } // namespace

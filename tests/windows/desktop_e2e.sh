@@ -150,6 +150,85 @@ all_gone() {
     [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
 }
 
+# A real window manager (openbox), which keeps docks above ordinary windows;
+# returns once it manages the screen.
+start_wm() {
+    openbox --sm-disable >"$WORK/wm.log" 2>&1 &
+    STARTED+=("$!")
+    for _ in $(seq 250); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+        sleep 0.02
+    done
+    # It is ready once it maps what it is asked to: a window mapped while it
+    # still starts up may never be.
+    local probe
+    for _ in $(seq 20); do
+        "$XPROBE" window 1 1 >"$WORK/wm-probe" 2>/dev/null &
+        probe=$!
+        for _ in $(seq 25); do [ -s "$WORK/wm-probe" ] && break; sleep 0.02; done
+        kill "$probe" 2>/dev/null
+        wait "$probe" 2>/dev/null
+        [ -s "$WORK/wm-probe" ] && return 0
+    done
+    fail "openbox did not start"
+}
+
+# A white 800 x 40 dock over the screen's top edge, above ordinary windows.
+open_dock() {
+    "$XPROBE" dock 800 40 >"$WORK/dock" &
+    STARTED+=("$!")
+    for _ in $(seq 250); do [ -s "$WORK/dock" ] && break; sleep 0.02; done
+    [ -s "$WORK/dock" ] || fail "no dock"
+    sleep 0.2 # mapped and stacked by the window manager
+}
+
+# The colour of the screen's pixel X,Y: "R,G,B", 0 to 255.
+pixel() {
+    import -window root "$WORK/pixel.png"
+    convert "$WORK/pixel.png" -crop "1x1+$1+$2" -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
+}
+is_white() { [ "$1" = 255,255,255 ]; }
+
+# The dialog of /c under the window manager: DLG and its place DX, DY, DW, DH.
+find_dialog() {
+    for _ in $(seq 250); do
+        DLG=$(xdotool search --onlyvisible --name '^Pavo Cube v1\.04$' 2>/dev/null | head -1)
+        [ -n "$DLG" ] && break
+        sleep 0.02
+    done
+    [ -n "$DLG" ] || fail "no dialog"
+    eval "$(xdotool getwindowgeometry --shell "$DLG")"
+    DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
+}
+# Clicks dialog units (x, y) of the 244 x 248 template.
+click_dialog() { xdotool mousemove $((DX + $1 * DW / 244)) $((DY + $2 * DH / 248)) click 1; }
+
+# Whether the program's window over the whole screen is above the window
+# manager's say: override-redirect, straight on the root window, not in a
+# frame of the window manager's. (Openbox itself raises an undecorated
+# screen-sized window above docks while it has the focus; other window
+# managers keep docks above it.)
+bypasses_wm() {
+    local w size
+    size=$(screen_size)
+    for w in $(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null); do
+        [ "$(geometry "$w")" = "$size" ] || continue
+        xwininfo -id "$w" | grep -q 'Override Redirect State: yes' || return 1
+        xwininfo -id "$w" -tree | grep -q '^ *Parent window id: .*(the root window)' || return 1
+        return 0
+    done
+    return 1
+}
+
+# Waits up to 3 s until the dock's corner is (with "!": is not) covered.
+dock_covered() {
+    for _ in $(seq 30); do
+        if is_white "$(pixel 10 10)"; then [ "${1:-}" = "!" ] && return 0; else [ "${1:-}" = "!" ] || return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # A profile with one big cube whose faces show a photograph (ImageMagick's
 # built-in rose: thousands of colours), seen through its boxes.
 photo_profile() {
@@ -287,6 +366,25 @@ preview_bogus_handle_exits)
     rc=$(exit_code "$PAVO")
     [ "$rc" -lt 128 ] || fail "ended by signal $((rc - 128))"
     ;;
+root_draws_on_the_root_window)
+    # -root with no window from xscreensaver: the scene on the root window
+    # itself, under the windows there; no window of its own over them.
+    open_parent 200 100
+    start_pavo -root
+    ROOT=$(xwininfo -root | awk '/Window id:/{print $4}')
+    sleep 1
+    alive "$PAVO" || fail "-root ended"
+    [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "-root mapped a window of its own"
+    is_white "$(pixel 10 10)" || fail "a window over the root is covered: $(pixel 10 10)"
+    import -window root -crop 400x300+300+200 "$WORK/a.png"
+    sleep 0.3
+    import -window root -crop 400x300+300+200 "$WORK/b.png"
+    diff=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)
+    [ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the root window shows no moving scene (difference $diff)"
+    kill -TERM "$PAVO"
+    gone_within 1 "$PAVO" || fail "SIGTERM did not end -root within a second"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
 sigterm_ends_saver)
     open_saver
     kill -TERM "$PAVO"
@@ -363,6 +461,79 @@ CONF
     # to the signal counts.
     gone_within 20 "$GFX" || fail "xscreensaver did not end its graphics process"
     gone_within 2 "$HACK" || fail "the hack runs on after xscreensaver deactivated"
+    ;;
+wm_saver_covers_dock)
+    start_wm
+    open_dock
+    is_white "$(pixel 10 10)" || fail "the dock does not show: $(pixel 10 10)"
+    open_saver
+    is_white "$(pixel 10 10)" && fail "the dock stays above the saver"
+    bypasses_wm || fail "the window manager manages the saver"
+    xdotool key a
+    expect_closed "a key under the window manager"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    ;;
+wm_test_run_and_benchmark_cover_dock)
+    start_wm
+    open_dock
+    printf '[Cube]\nNumber=2\n' >"$XDG_CONFIG_HOME/pavocube.INI"
+    start_pavo /c
+    find_dialog
+    sleep 0.3
+    click_dialog 199 154 # the preview: a test run
+    dock_covered || fail "the dock stays above the test run"
+    bypasses_wm || fail "the window manager manages the test run"
+    xdotool mousemove_relative 100 0
+    sleep 0.1
+    xdotool mousemove_relative 100 0
+    dock_covered ! || fail "the test run did not end"
+    find_dialog
+    xdotool key --clearmodifiers alt+m
+    dock_covered || fail "the dock stays above the benchmark"
+    bypasses_wm || fail "the window manager manages the benchmark"
+    ;;
+wm_preview_zero_is_an_ordinary_window)
+    # /p with no window (0, junk, a number in hex): a window of its own,
+    # maximized, its title bar on the screen; Escape or the window manager's
+    # close ends it.
+    start_wm
+    for how in "0 Escape" "junk close" "0x600 close" "0x600 Escape"; do
+        set -- $how
+        start_pavo /p "$1"
+        W=$(pavo_window) || fail "/p $1: no window"
+        for _ in $(seq 100); do
+            top=$(xprop -id "$W" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *[0-9]*, *[0-9]*, *\([0-9]*\),.*/\1/p')
+            [ -n "$top" ] && break
+            sleep 0.02
+        done
+        [ "${top:-0}" -gt 0 ] || fail "/p $1: no title bar"
+        eval "$(xdotool getwindowgeometry --shell "$W")"
+        [ "$Y" -ge "$top" ] || fail "/p $1: the title bar is off the screen (window at y $Y, title bar $top high)"
+        xprop -id "$W" WM_NAME | grep -q '"Pavo Cube"' || fail "/p $1: title $(xprop -id "$W" WM_NAME)"
+        wait_lit "$W" || fail "/p $1: nothing drawn"
+        if [ "$2" = Escape ]; then
+            xdotool windowactivate --sync "$W" key Escape
+        else
+            "$XPROBE" close "$W"
+        fi
+        gone_within 2 "$PAVO" || fail "/p $1: $2 left the window open"
+        [ "$(exit_code "$PAVO")" = 0 ] || fail "/p $1: exit code not 0"
+    done
+    ;;
+wm_dialog_owned_by_the_active_window)
+    # /c:HANDLE: the dialog belongs to the window active when it started,
+    # whatever the number says.
+    start_wm
+    open_parent 300 200
+    for _ in $(seq 250); do
+        xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$PARENT")" && break
+        sleep 0.02
+    done
+    printf '[Cube]\nNumber=2\n' >"$XDG_CONFIG_HOME/pavocube.INI"
+    start_pavo /c:123
+    find_dialog
+    owner=$(xprop -id "$DLG" WM_TRANSIENT_FOR | sed -n 's/.*# *//p')
+    [ "$((owner))" = "$PARENT" ] || fail "the dialog is transient for $owner, not the active window $(printf '0x%x' "$PARENT")"
     ;;
 saver_true_colour)
     # Whatever road the pixels take (shared memory, or without it through

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -176,6 +177,38 @@ TEST_F(WindowsTest, SaverReportsFramesToItsOwnerOnlyWhenAsked) {
             EXPECT_TRUE(owner.received.empty());
         }
         EXPECT_EQ(native->activations, 1) << "the owner is made active again";
+    }
+}
+
+// The saver of /s is the main window and has no window of ours to tell: with
+// ReportSpeed on, its rate goes to standard error as it closes. A test run
+// (the dialog is the main window) reports to the dialog alone.
+TEST_F(WindowsTest, TheMainSaverWritesItsRateToStandardErrorWhenAsked) {
+    struct Case {
+        int report;
+        bool main;
+        const char* written; // a pattern, "" for nothing
+    } cases[] = {
+        {1, true, "^frames=3 ms=[0-9]+ fps=[0-9]+\\.[0-9]\n$"},
+        {0, true, ""},
+        {1, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "report " << c.report << " main " << c.main);
+        WriteProfile("[General]\nReportSpeed=" + std::to_string(c.report) + "\n");
+        const uint64_t saver = OpenSaver(3);
+        if (c.main) SetMainWindow(Live(saver));
+        for (int i = 0; i < 3; ++i)
+            Live(saver)->RedrawNow();
+        testing::internal::CaptureStderr();
+        Live(saver)->PostMessage(WM_CLOSE);
+        backend.RunPosted();
+        const std::string written = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(Live(saver), nullptr);
+        if (*c.written)
+            EXPECT_TRUE(std::regex_match(written, std::regex(c.written))) << written;
+        else
+            EXPECT_EQ(written, "");
     }
 }
 

@@ -4,6 +4,11 @@
 //   xprobe cursor-blank    exit 0 when the pointer shows no visible pixel
 //   xprobe children ID     print "COUNT WxH" of ID's first child
 //   xprobe lit ID          print how many pixels of ID are not black
+//   xprobe dock W H        map a white W x H dock at the screen's top left,
+//                          kept above other windows; print its id, serve it
+//   xprobe close ID        ask the window manager to close ID, as its close
+//                          box or a task bar does (_NET_CLOSE_WINDOW)
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
@@ -19,10 +24,21 @@ int QuietErrors(Display*, XErrorEvent*) {
     return 0;
 }
 
-int Window_(Display* d, int w, int h) {
+int Window_(Display* d, int w, int h, bool dock = false) {
     const int s = DefaultScreen(d);
     Window win = XCreateSimpleWindow(d, RootWindow(d, s), 0, 0, static_cast<unsigned>(w),
                                      static_cast<unsigned>(h), 0, 0, WhitePixel(d, s));
+    if (dock) {
+        Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DOCK", False);
+        XChangeProperty(d, win, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&type), 1);
+        Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
+        XChangeProperty(d, win, XInternAtom(d, "_NET_WM_STATE", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&above), 1);
+        XSizeHints place{}; // where it was put, not where the window manager would
+        place.flags = USPosition;
+        XSetWMNormalHints(d, win, &place);
+    }
     XSelectInput(d, win, StructureNotifyMask | ExposureMask);
     XMapWindow(d, win);
     for (;;) {
@@ -36,6 +52,19 @@ int Window_(Display* d, int w, int h) {
         XEvent e;
         XNextEvent(d, &e);
     }
+}
+
+int Close(Display* d, Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = CurrentTime;
+    e.xclient.data.l[1] = 2; // a pager or task bar: the user's own request
+    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    XSync(d, False);
+    return 0;
 }
 
 int CursorBlank(Display* d) {
@@ -86,6 +115,9 @@ int main(int argc, char** argv) {
     XSetErrorHandler(QuietErrors);
     const char* cmd = argv[1];
     if (!std::strcmp(cmd, "window") && argc == 4) return Window_(d, std::atoi(argv[2]), std::atoi(argv[3]));
+    if (!std::strcmp(cmd, "dock") && argc == 4)
+        return Window_(d, std::atoi(argv[2]), std::atoi(argv[3]), true);
+    if (!std::strcmp(cmd, "close") && argc == 3) return Close(d, std::strtoul(argv[2], nullptr, 0));
     if (!std::strcmp(cmd, "cursor-blank")) return CursorBlank(d);
     if (!std::strcmp(cmd, "children") && argc == 3) return Children(d, std::strtoul(argv[2], nullptr, 0));
     if (!std::strcmp(cmd, "lit") && argc == 3) return Lit(d, std::strtoul(argv[2], nullptr, 0));
