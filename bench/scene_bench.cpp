@@ -105,8 +105,9 @@ int main(int argc, char** argv) {
         {"benchmark", nullptr, false, allSizes, {8, 32}},
         // The most that the speed table ever chooses.
         {"busiest", "[Cube]\nNumber=3\nSize=2.0\n[Box]\nNumber=18\n", false, allSizes, {8, 32}},
-        {"busy", "[Cube]\nNumber=3\nSize=2.0\n[Box]\nNumber=18\n", true, bigSizes, {32}},
-        {"crowd", "[Cube]\nNumber=16\nSize=1.25\n[Box]\nNumber=256\n", true, bigSizes, {32}},
+        // The photos' keys go on after these, so [Cube] comes last.
+        {"busy", "[Box]\nNumber=18\n[Cube]\nNumber=3\nSize=2.0\n", true, bigSizes, {32}},
+        {"crowd", "[Box]\nNumber=256\n[Cube]\nNumber=16\nSize=1.25\n", true, bigSizes, {32}},
     };
     std::vector<std::string> wanted(argv + std::min(argc, 2), argv + argc);
     auto chosen = [&](const Scene& s) {

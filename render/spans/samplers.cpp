@@ -5,7 +5,6 @@
 
 #include "render/tiledimage.h"
 
-#include <algorithm>
 #include <cstring>
 
 constinit thread_local Sampler MaskColourSampler = nullptr;
@@ -18,17 +17,14 @@ constexpr int64_t One = int64_t(1) << 32; // 1.0 in 32.32
 // Each turns the texel at column col of an image row into a pixel; prev is
 // the output pixel being replaced (only the 32-bit fetch keeps its top byte).
 
-// At() is where the texel lies, for prefetching.
 struct FetchPalette1 {
     const uint32_t* pal = BitmapFill.SourcePalette;
-    static const void* At(const uint8_t* row, int32_t col) { return row + (col >> 3); }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         return pal[(row[col >> 3] >> (7 - (col & 7))) & 1];
     }
 };
 struct FetchPalette4 {
     const uint32_t* pal = BitmapFill.SourcePalette;
-    static const void* At(const uint8_t* row, int32_t col) { return row + (col >> 1); }
     // Even columns in the high nibble: shift by 4 for even, 0 for odd.
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         return pal[(row[col >> 1] >> ((~col & 1) << 2)) & 15];
@@ -36,12 +32,10 @@ struct FetchPalette4 {
 };
 struct FetchPalette8 {
     const uint32_t* pal = BitmapFill.SourcePalette;
-    static const void* At(const uint8_t* row, int32_t col) { return row + col; }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const { return pal[row[col]]; }
 };
 struct Fetch16 {
     const uint32_t (*w)[32] = BitmapFill.fiveWords;
-    static const void* At(const uint8_t* row, int32_t col) { return row + 2 * col; }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         uint16_t t;
         std::memcpy(&t, row + 2 * col, 2);
@@ -50,24 +44,19 @@ struct Fetch16 {
 };
 struct Fetch24 {
     const uint32_t (*w)[256] = BitmapFill.channelWords;
-    static const void* At(const uint8_t* row, int32_t col) { return row + 3 * col; }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         const uint8_t* p = row + 3 * col;
         return w[0][p[0]] | w[1][p[1]] | w[2][p[2]];
     }
 };
-// The 32-bit texel layouts share their address.
-struct Texel32 {
-    static const void* At(const uint8_t* row, int32_t col) { return row + 4 * col; }
-};
-struct Fetch32 : Texel32 {
+struct Fetch32 {
     const uint32_t (*w)[256] = BitmapFill.channelWords;
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t prev) const {
         const uint8_t* p = row + 4 * col;
         return (prev & 0xFF000000u) | w[0][p[0]] | w[1][p[1]] | w[2][p[2]];
     }
 };
-struct FetchPlanes : Texel32 {
+struct FetchPlanes {
     const uint8_t (*t)[256] = BitmapFill.ChannelTables;
     static uint32_t Ink(int v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
@@ -76,7 +65,7 @@ struct FetchPlanes : Texel32 {
         return Ink(255 - t[2][p[2]] - k) | Ink(255 - t[1][p[1]] - k) << 8 | Ink(255 - t[0][p[0]] - k) << 16;
     }
 };
-struct FetchAlpha32 : Texel32 {
+struct FetchAlpha32 {
     const uint32_t (*w)[256] = BitmapFill.channelWords;
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         const uint8_t* p = row + 4 * col;
@@ -92,10 +81,6 @@ struct FetchMask {
 // Tiled copies: the texel already 32-bit, only the channel tables left.
 template <int Fetch> struct FetchTiled {
     const uint32_t (*w)[256] = BitmapFill.channelWords;
-    static const void* At(const uint8_t* row, int32_t col) {
-        const uint32_t* r = reinterpret_cast<const uint32_t*>(row);
-        return r + col + (TileSide - 1) * (col & ~(TileSide - 1));
-    }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t prev) const {
         const uint32_t t = TiledTexel(reinterpret_cast<const uint32_t*>(row), col);
         const uint32_t c = w[0][t & 0xFF] | w[1][(t >> 8) & 0xFF] | w[2][(t >> 16) & 0xFF];
@@ -386,12 +371,6 @@ template <> struct PerspectiveEdgeFor<SampleBrickColumns> : PerspectiveBrickColu
 // With t = 1/S the quotient S / (x + D) is 1 / B for B = t (x + D), which
 // grows by t per pixel: one exact division for the first pixel, then one
 // Newton step per pixel keeps A close to 1 / B.
-//
-// The Newton step is a chain of three dependent operations per pixel, and
-// the texel reads miss the cache often on large pictures. So the span goes
-// in blocks: first the indices of a block with a prefetch of each texel
-// (a prefetch retires at once, so the chain runs on while the reads are
-// under way), then the reads. The arithmetic is the same, in the same order.
 template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uint32_t* out) {
     const BitmapFillState& s = BitmapFill;
     const double U0 = s.Wa, V0 = s.Hd;
@@ -403,26 +382,12 @@ template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uin
     PerspectiveEdgeFor<Mode> e{{FillImage()}};
     const FetchFor<Format> f{};
     const int32_t n = x1 - x0;
-    constexpr int32_t Block = 32;
-    int32_t iuAt[Block], ivAt[Block];
-    const uint32_t lastU = static_cast<uint32_t>(e.im.W - 1), lastV = static_cast<uint32_t>(e.im.H - 1);
-    for (int32_t start = 0; start < n; start += Block) {
-        const int32_t m = n - start < Block ? n - start : Block;
-        for (int32_t i = 0; i < m; ++i) {
-            const int32_t iu = RoundToIndex(A + U0);
-            const int32_t iv = RoundToIndex(A * r + V0);
-            B += t;
-            A = A * (2.0 - A * B);
-            iuAt[i] = iu;
-            ivAt[i] = iv;
-            // Only a hint: outside the image any texel of the picture will do.
-            const uint32_t pu = std::min(static_cast<uint32_t>(iu), lastU);
-            const uint32_t pv = std::min(static_cast<uint32_t>(iv), lastV);
-            __builtin_prefetch(f.At(e.im.rows[pv], static_cast<int32_t>(pu)));
-        }
-        uint32_t* o = out + start;
-        for (int32_t i = 0; i < m; ++i)
-            o[i] = e.read(iuAt[i], ivAt[i], f, o[i]);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t iu = RoundToIndex(A + U0);
+        const int32_t iv = RoundToIndex(A * r + V0);
+        B += t;
+        A = A * (2.0 - A * B);
+        out[i] = e.read(iu, iv, f, out[i]);
     }
 }
 
