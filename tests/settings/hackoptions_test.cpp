@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct Given {
@@ -14,6 +16,12 @@ struct Given {
     const char* key;
     const char* value;
 };
+
+// Names each case by its command line in ctest's list.
+void PrintTo(const Given& g, std::ostream* os) {
+    for (const std::string& arg : g.args)
+        *os << (&arg == &g.args.front() ? "" : " ") << '"' << arg << '"';
+}
 
 class HackOptionValue : public testing::TestWithParam<Given> {};
 
