@@ -130,30 +130,9 @@ void Replay(const Note& n) {
     case Op::TransparentColour:
         PlumeSetTransparentColour(n.u, n.v);
         break;
-    case Op::BitmapFill: {
-        const BitmapFillArgs& f = Batch.fills[n.at];
-        const PlumePoint* q = f.points;
-        const uint8_t* const* t = f.tables;
-        switch (f.form) {
-        case BitmapFillForm::Affine:
-            PlumeSetBitmapFill(f.header, f.bits, f.flags, q[0], q[1], q[2], f.tint, f.colourTable, t[0], t[1],
-                               t[2], t[3], f.offset);
-            break;
-        case BitmapFillForm::Perspective:
-            PlumeSetPerspectiveBitmapFill(f.header, f.bits, f.flags, q[0], q[1], q[2], q[3], f.tint,
-                                          f.colourTable, t[0], t[1], t[2], t[3], f.offset);
-            break;
-        case BitmapFillForm::TiledAffine:
-            PlumeSetTiledBitmapFill(f.tiled, f.flags, q[0], q[1], q[2], f.tint, t[0], t[1], t[2], t[3],
-                                    f.offset);
-            break;
-        case BitmapFillForm::TiledPerspective:
-            PlumeSetPerspectiveTiledFill(f.tiled, f.flags, q[0], q[1], q[2], q[3], f.tint, t[0], t[1], t[2],
-                                         t[3], f.offset);
-            break;
-        }
+    case Op::BitmapFill:
+        PlumeSetBitmapFillFrom(Batch.fills[n.at]);
         break;
-    }
     case Op::FillRect:
         PlumeFillRect(n.corners);
         break;
@@ -381,6 +360,7 @@ void RecordTransparentColour(uint32_t colour, uint32_t transparency) {
 }
 void RecordBitmapFill(const BitmapFillArgs& args) {
     BitmapFillArgs f = args;
+    Note n{Op::BitmapFill};
     if (f.colourTable) {
         // As many entries as the fill reads: 2^bits of a palettised picture.
         const int bits = f.header ? f.header->biBitCount : 0;
@@ -388,15 +368,9 @@ void RecordBitmapFill(const BitmapFillArgs& args) {
         const size_t at = Batch.colours.size();
         Batch.colours.insert(Batch.colours.end(), f.colourTable, f.colourTable + entries);
         f.colourTable = nullptr;
-        f.offset = args.offset;
-        Note n{Op::BitmapFill};
-        n.at = Push(Batch.fills, f);
         n.v = static_cast<uint32_t>(at); // the copy's place, fixed up at the flush
         n.u = 1;
-        Add(n);
-        return;
     }
-    Note n{Op::BitmapFill};
     n.at = Push(Batch.fills, f);
     Add(n);
 }

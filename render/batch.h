@@ -19,11 +19,10 @@ struct FillBox {
 };
 extern thread_local constinit FillBox PlumeLastFill;
 
-// Which bitmap fill operation a note replays.
-enum class BitmapFillForm : uint8_t { Affine, Perspective, TiledAffine, TiledPerspective };
-
+// A bitmap fill's arguments, as the four Plume*BitmapFill calls take them
+// and as a note keeps them: a tiled copy when `tiled` is set, else the DIB.
 struct BitmapFillArgs {
-    BitmapFillForm form;
+    bool perspective;
     const BITMAPINFOHEADER* header;
     const void* bits;
     const PlumeTiledImage* tiled;
@@ -44,6 +43,9 @@ void RecordDefaultPalette(int modeFlag);
 void RecordColour(uint32_t colour);
 void RecordTransparentColour(uint32_t colour, uint32_t transparency);
 void RecordBitmapFill(const BitmapFillArgs& args);
+// What every bitmap fill call comes to (render/bitmapfill.cpp): notes the
+// fill while a batch records, then sets it up.
+int PlumeSetBitmapFillFrom(const BitmapFillArgs& args);
 // After the operation ran: noted only when it had rows to draw.
 void RecordFillRect(const PlumePoint* corners);
 void RecordFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);

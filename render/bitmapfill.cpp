@@ -464,26 +464,32 @@ int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, Plum
 
 } // namespace
 
+int PlumeSetBitmapFillFrom(const BitmapFillArgs& a) {
+    (void)Registered;
+    if (PlumeRecording) RecordBitmapFill(a);
+    const uint8_t* const* t = a.tables;
+    if (uint32_t code = Prepare(a.header, a.bits, a.flags, a.tint, a.colourTable, t[0], t[1], t[2], t[3],
+                                a.offset, a.tiled))
+        return Fail(code);
+    const PlumePoint* q = a.points;
+    return a.perspective ? PerspectiveFill(a.offset, q[0], q[1], q[2], q[3])
+                         : AffineFill(a.tint, a.offset, q[0], q[1], q[2]);
+}
+
 int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
                        PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
                        const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
                        const uint8_t* tableB, const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (PlumeRecording)
-        RecordBitmapFill({BitmapFillForm::Affine,
-                          header,
-                          bits,
-                          nullptr,
-                          flags,
-                          {origin, widthPoint, heightPoint, {}},
-                          tint,
-                          colourTable,
-                          {tableR, tableG, tableB, tableA},
-                          offset});
-    if (uint32_t code =
-            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
-        return Fail(code);
-    return AffineFill(tint, offset, origin, widthPoint, heightPoint);
+    return PlumeSetBitmapFillFrom({false,
+                                   header,
+                                   bits,
+                                   nullptr,
+                                   flags,
+                                   {origin, widthPoint, heightPoint, {}},
+                                   tint,
+                                   colourTable,
+                                   {tableR, tableG, tableB, tableA},
+                                   offset});
 }
 
 int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
@@ -491,66 +497,48 @@ int PlumeSetPerspectiveBitmapFill(const BITMAPINFOHEADER* header, const void* bi
                                   PlumePoint corner3, uint32_t tint, const RGBQUAD* colourTable,
                                   const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
                                   const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (PlumeRecording)
-        RecordBitmapFill({BitmapFillForm::Perspective,
-                          header,
-                          bits,
-                          nullptr,
-                          flags,
-                          {corner0, corner1, corner2, corner3},
-                          tint,
-                          colourTable,
-                          {tableR, tableG, tableB, tableA},
-                          offset});
-    if (uint32_t code =
-            Prepare(header, bits, flags, tint, colourTable, tableR, tableG, tableB, tableA, offset))
-        return Fail(code);
-    return PerspectiveFill(offset, corner0, corner1, corner2, corner3);
+    return PlumeSetBitmapFillFrom({true,
+                                   header,
+                                   bits,
+                                   nullptr,
+                                   flags,
+                                   {corner0, corner1, corner2, corner3},
+                                   tint,
+                                   colourTable,
+                                   {tableR, tableG, tableB, tableA},
+                                   offset});
 }
 
 int PlumeSetTiledBitmapFill(const PlumeTiledImage* image, uint32_t flags, PlumePoint origin,
                             PlumePoint widthPoint, PlumePoint heightPoint, uint32_t tint,
                             const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
                             const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (PlumeRecording)
-        RecordBitmapFill({BitmapFillForm::TiledAffine,
-                          nullptr,
-                          nullptr,
-                          image,
-                          flags,
-                          {origin, widthPoint, heightPoint, {}},
-                          tint,
-                          nullptr,
-                          {tableR, tableG, tableB, tableA},
-                          offset});
-    if (uint32_t code =
-            Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
-        return Fail(code);
-    return AffineFill(tint, offset, origin, widthPoint, heightPoint);
+    return PlumeSetBitmapFillFrom({false,
+                                   nullptr,
+                                   nullptr,
+                                   image,
+                                   flags,
+                                   {origin, widthPoint, heightPoint, {}},
+                                   tint,
+                                   nullptr,
+                                   {tableR, tableG, tableB, tableA},
+                                   offset});
 }
 
 int PlumeSetPerspectiveTiledFill(const PlumeTiledImage* image, uint32_t flags, PlumePoint corner0,
                                  PlumePoint corner1, PlumePoint corner2, PlumePoint corner3, uint32_t tint,
                                  const uint8_t* tableR, const uint8_t* tableG, const uint8_t* tableB,
                                  const uint8_t* tableA, int32_t offset) {
-    (void)Registered;
-    if (PlumeRecording)
-        RecordBitmapFill({BitmapFillForm::TiledPerspective,
-                          nullptr,
-                          nullptr,
-                          image,
-                          flags,
-                          {corner0, corner1, corner2, corner3},
-                          tint,
-                          nullptr,
-                          {tableR, tableG, tableB, tableA},
-                          offset});
-    if (uint32_t code =
-            Prepare(nullptr, nullptr, flags, tint, nullptr, tableR, tableG, tableB, tableA, offset, image))
-        return Fail(code);
-    return PerspectiveFill(offset, corner0, corner1, corner2, corner3);
+    return PlumeSetBitmapFillFrom({true,
+                                   nullptr,
+                                   nullptr,
+                                   image,
+                                   flags,
+                                   {corner0, corner1, corner2, corner3},
+                                   tint,
+                                   nullptr,
+                                   {tableR, tableG, tableB, tableA},
+                                   offset});
 }
 
 int PlumeSetBitmapMask(const BITMAPINFOHEADER* header, const void* bits, PlumePoint origin,
