@@ -14,18 +14,15 @@ render="$2"
 case_name="$3"
 
 work="$(mktemp -d)"
+WORK="$work"
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh"
 unset XSCREENSAVER_WINDOW
 export XDG_CONFIG_HOME="$work/config" XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 profile="$XDG_CONFIG_HOME/pavocube.INI"
 printf '; mine\n[Cube]\nNumber=2\n' >"$profile"
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill -9 "$p" 2>/dev/null; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -36,7 +33,7 @@ fail() {
 run_hack() {
     "$pavocube" -root "$@" 2>"$work/hack.err" &
     local pid=$!
-    pids+=("$pid")
+    STARTED+=("$pid")
     sleep 1.5
     kill -0 "$pid" 2>/dev/null || fail "the hack with $* ended: $(cat "$work/hack.err")"
     import -window root "$work/shot.png"
@@ -73,7 +70,7 @@ refused)
         # shellcheck disable=SC2086
         "$pavocube" $args >"$work/out" 2>"$work/err" &
         pid=$!
-        pids+=("$pid")
+        STARTED+=("$pid")
         for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
         kill -0 "$pid" 2>/dev/null && fail "$args: still running"
         wait "$pid"
