@@ -5,6 +5,7 @@
 
 #include "render/tiledimage.h"
 
+#include <algorithm>
 #include <cstring>
 
 constinit thread_local Sampler MaskColourSampler = nullptr;
@@ -367,11 +368,53 @@ template <> struct PerspectiveEdgeFor<SampleMirror> : PerspectiveMirror {};
 template <> struct PerspectiveEdgeFor<SampleBrickRows> : PerspectiveBrickRows {};
 template <> struct PerspectiveEdgeFor<SampleBrickColumns> : PerspectiveBrickColumns {};
 
+// Spans of tiled pictures at least this long ask for the texels of the row
+// RowsAhead rows further on while they sample their own, so the lines of the
+// next tile row are on their way before that row needs them. Shorter spans
+// (small, far faces) gain nothing for the extra work per pixel.
+constexpr int32_t PrefetchSpan = 256;
+constexpr double RowsAhead = 4;
+
+struct NoPrefetch {
+    void Touch(double, double) {}
+};
+// Where row y + RowsAhead samples, as an offset from this row's u and v,
+// taken exactly at the span's two ends and straight between them: near
+// enough to name the right cache line, and never read, only prefetched.
+struct RowAheadPrefetch {
+    const uint8_t* const* rows;
+    int32_t lastU, lastV;
+    double ou, ov, su, sv;
+    RowAheadPrefetch(const BitmapFillState& s, const EdgeImage& im, int32_t x0, int32_t x1)
+        : rows(im.rows), lastU(im.W - 1), lastV(im.H - 1) {
+        const double S = s.rowN, T = s.rowM, D = s.rowD;
+        const double S2 = S + RowsAhead * s.Wb, T2 = T + RowsAhead * s.He, D2 = D + RowsAhead * s.K;
+        const double xa = x0, xb = x1 - 1;
+        const double ua = S2 / (xa + D2) - S / (xa + D), ub = S2 / (xb + D2) - S / (xb + D);
+        const double va = T2 / (xa + D2) - T / (xa + D), vb = T2 / (xb + D2) - T / (xb + D);
+        su = (ub - ua) / (xb - xa);
+        sv = (vb - va) / (xb - xa);
+        ou = ua + s.Wa;
+        ov = va + s.Hd;
+    }
+    // a and av are this pixel's u and v terms (A and A r); wild values near
+    // the mapping's pole clamp into the picture.
+    void Touch(double a, double av) {
+        const int32_t pu = std::clamp(RoundToIndex(a + ou), 0, lastU);
+        const int32_t pv = std::clamp(RoundToIndex(av + ov), 0, lastV);
+        __builtin_prefetch(rows[pv] + 4 * (pu + (TileSide - 1) * (pu & ~(TileSide - 1))));
+        ou += su;
+        ov += sv;
+    }
+};
+
 // The perspective loop: u(x) = U0 + S / (x + D), v(x) = V0 + T / (x + D).
 // With t = 1/S the quotient S / (x + D) is 1 / B for B = t (x + D), which
 // grows by t per pixel: one exact division for the first pixel, then one
 // Newton step per pixel keeps A close to 1 / B.
-template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uint32_t* out) {
+template <int Mode, int Format, class Prefetch>
+inline void PerspectiveLoop(int32_t x0, int32_t x1, uint32_t* out, PerspectiveEdgeFor<Mode> e,
+                            Prefetch prefetch) {
     const BitmapFillState& s = BitmapFill;
     const double U0 = s.Wa, V0 = s.Hd;
     const double S = s.rowN, T = s.rowM, D = s.rowD;
@@ -379,16 +422,27 @@ template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uin
     const double r = t * T;
     double B = t * (D + x0);
     double A = 1.0 / B;
-    PerspectiveEdgeFor<Mode> e{{FillImage()}};
     const FetchFor<Format> f{};
     const int32_t n = x1 - x0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t iu = RoundToIndex(A + U0);
         const int32_t iv = RoundToIndex(A * r + V0);
+        prefetch.Touch(A, A * r);
         B += t;
         A = A * (2.0 - A * B);
         out[i] = e.read(iu, iv, f, out[i]);
     }
+}
+
+template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uint32_t* out) {
+    const PerspectiveEdgeFor<Mode> e{{FillImage()}};
+    if constexpr (Format >= TiledFormatBase) {
+        if (x1 - x0 >= PrefetchSpan) {
+            PerspectiveLoop<Mode, Format>(x0, x1, out, e, RowAheadPrefetch(BitmapFill, e.im, x0, x1));
+            return;
+        }
+    }
+    PerspectiveLoop<Mode, Format>(x0, x1, out, e, NoPrefetch{});
 }
 
 // ---------------------------------------------------------------- mask stage
