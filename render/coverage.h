@@ -7,6 +7,7 @@
 #include "render/pipeline.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -54,5 +55,43 @@ inline void AddSpan(int32_t xl, int32_t xr) {
         AddGroup(g, FullGroup);
     AddGroup(gr, RightAmounts[pr]);
 }
+
+// A pixel row of at most NarrowGroups groups, gathered off CoverageRow and
+// stored over it in one pass. A span adds to four words whatever its
+// length: the row is kept as the differences of neighbouring groups, so
+// the run of whole groups between its ends costs nothing until the prefix
+// sum. The sums wrap modulo 2^32 on the way but end at the true words,
+// which never carry between pixels.
+inline constexpr int32_t NarrowGroups = 16;
+
+struct NarrowRow {
+    int32_t first; // group of diff[0]
+    uint32_t diff[NarrowGroups + 1] = {};
+
+    // Spans [xl, xr) whose groups lie in [first, first + NarrowGroups).
+    explicit NarrowRow(int32_t xl) : first(xl >> 16) {}
+    static bool Fits(int32_t xl, int32_t xr) { return (xr >> 16) - (xl >> 16) < NarrowGroups; }
+
+    void Add(int32_t xl, int32_t xr) {
+        const ptrdiff_t gl = (xl >> 16) - first, gr = (xr >> 16) - first;
+        const uint32_t l = LeftAmounts[(5 * (xl & 0xFFFF) + DeviceHalf) >> DeviceShift];
+        const uint32_t r = RightAmounts[(5 * (xr & 0xFFFF) + DeviceHalf) >> DeviceShift];
+        // L at gl, 5s up to gr, R at gr (L + R - 5s when gl == gr).
+        diff[gl] += l;
+        diff[gl + 1] += FullGroup - l;
+        diff[gr] += r - FullGroup;
+        diff[gr + 1] -= r;
+    }
+    // Stores the groups up to the one holding pixel `end` - 1, over whatever
+    // CoverageRow held there.
+    void Store(int32_t end) const {
+        const int32_t n = ((end + 3) >> 2) - first;
+        uint32_t word = 0;
+        for (int32_t g = 0; g < n; ++g) {
+            word += diff[g];
+            std::memcpy(CoverageRow + 4 * (first + g), &word, 4);
+        }
+    }
+};
 
 } // namespace coverage

@@ -144,11 +144,13 @@ template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& 
     return 0;
 }
 
-// The sub-row spans of one pixel row, held until all five are known: the
-// pixels that every sub-row covers whole are then set to 25 in one store
-// instead of five additions, and the merge is told where they are. Only
-// rows whose five sub-rows have one span each (convex shapes) have such an
-// interior; others, or rows with more spans than fit, add as they go.
+// The sub-row spans of one pixel row, held until all five are known. A
+// narrow row then adds them up off CoverageRow and stores its groups once;
+// on a wider one the pixels that every sub-row covers whole are set to 25
+// in one store instead of five additions. Either way the merge is told
+// where those are. Only rows whose five sub-rows have one span each (convex
+// shapes) have such an interior; rows with more spans than fit add as they
+// go.
 struct RowSpans {
     static constexpr int Capacity = 32;
     int32_t left[Capacity], right[Capacity];
@@ -182,6 +184,40 @@ struct RowSpans {
         right[count] = xr;
         ++count;
     }
+    // The five sub-rows of a row between two edges alone (TwoEdgeRow), all
+    // at once: one span each at most, so none goes straight in. x advances
+    // before each sub-row uses it, as five updates would advance it.
+    void AddBetween(EdgeRecord& e0, EdgeRecord& e1, int32_t clipL, int32_t clipR, int32_t& lo, int32_t& hi) {
+        int32_t x0 = e0.x, x1 = e1.x;
+        int n = 0;
+        bool whole = true;
+        int32_t il = INT32_MIN, ir = INT32_MAX, min = lo, max = hi;
+        for (int k = 0; k < 5; ++k) {
+            x0 = ActiveEdges::Step(x0, e0.dx);
+            x1 = ActiveEdges::Step(x1, e1.dx);
+            // A left end at or past clipR leaves the span empty here too.
+            const int32_t xl = std::max(std::min(x0, x1), clipL), xr = std::min(std::max(x0, x1), clipR);
+            il = std::max(il, xl);
+            ir = std::min(ir, xr);
+            if (xl < xr) {
+                left[n] = xl;
+                right[n] = xr;
+                ++n;
+                min = std::min(min, xl);
+                max = std::max(max, xr);
+            } else {
+                whole = false;
+            }
+        }
+        lo = min;
+        hi = max;
+        e0.x = x0;
+        e1.x = x1;
+        count = n;
+        single = whole;
+        innerLeft = il;
+        innerRight = ir;
+    }
     // After each sub-row: `first` is the index of its first span.
     void EndSubRow(int first) {
         if (direct || count - first != 1) {
@@ -191,24 +227,34 @@ struct RowSpans {
         innerLeft = std::max(innerLeft, left[first]);
         innerRight = std::min(innerRight, right[first]);
     }
-    // Puts the held spans into CoverageRow; returns the whole run [x0, x1) or an empty one.
-    std::pair<int32_t, int32_t> Finish() {
+    // The run of pixels that every sub-row covers whole, [x0, x1), or an empty one.
+    std::pair<int32_t, int32_t> WholeRun() const {
+        if (direct || !single) return {0, 0};
+        const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
+        const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
+        const int64_t fullFrom = (pl + 4) / 5, fullTo = pr / 5;
+        if (fullFrom >= fullTo) return {0, 0};
+        return {static_cast<int32_t>(fullFrom), static_cast<int32_t>(fullTo)};
+    }
+    // A narrow row's groups are stored rather than added to, so CoverageRow
+    // need not be zero there beforehand.
+    bool Narrow(int32_t lo, int32_t hi) const {
+        return !direct && count > 0 && coverage::NarrowRow::Fits(lo, hi);
+    }
+    // Puts the held spans, all inside [lo, hi), into CoverageRow, which is
+    // zero there unless the row is narrow; returns WholeRun().
+    std::pair<int32_t, int32_t> Finish(int32_t lo, int32_t hi) {
         if (direct) return {0, 0};
-        int64_t fullFrom = 0, fullTo = 0;
-        if (single) {
-            const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
-            const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
-            fullFrom = (pl + 4) / 5;
-            fullTo = pr / 5;
-        }
-        if (fullFrom >= fullTo) {
+        if (Narrow(lo, hi)) {
+            coverage::NarrowRow row(lo);
             for (int i = 0; i < count; ++i)
-                coverage::AddSpan(left[i], right[i]);
-            return {0, 0};
+                row.Add(left[i], right[i]);
+            row.Store(CeilPixel(hi));
+            return WholeRun();
         }
-        const auto a = static_cast<int32_t>(fullFrom), b = static_cast<int32_t>(fullTo);
+        const auto [a, b] = WholeRun();
         if (b - a < 16) {
-            // Too short to be worth splitting every span around it.
+            // None, or too short to be worth splitting every span around it.
             for (int i = 0; i < count; ++i)
                 coverage::AddSpan(left[i], right[i]);
             return {a, b};
@@ -301,26 +347,25 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             }
             EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
             EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
-            if (touchedMin < touchedMax) {
-                const int32_t c0 = FloorPixel(touchedMin), c1 = CeilPixel(touchedMax);
-                std::memset(CoverageRow + c0, 0, static_cast<size_t>(c1 - c0));
-            }
+            // The row before's range is cleared before this row's spans
+            // go in, or not at all where a narrow store covers it.
+            const int32_t lastMin = touchedMin, lastMax = touchedMax;
+            auto clearLast = [&] {
+                if (lastMin < lastMax)
+                    std::memset(CoverageRow + FloorPixel(lastMin), 0,
+                                static_cast<size_t>(CeilPixel(lastMax) - FloorPixel(lastMin)));
+            };
             touchedMin = INT32_MAX;
             touchedMax = INT32_MIN;
             spans.Start();
             if (twoEdges) {
-                // As five updates would: x advances before each sub-row uses it.
-                int32_t x0 = e0->x, x1 = e1->x;
-                for (int k = 0; k < 5; ++k) {
-                    x0 = ActiveEdges::Step(x0, e0->dx);
-                    x1 = ActiveEdges::Step(x1, e1->dx);
-                    const int first = spans.count;
-                    addPair(std::min(x0, x1), std::max(x0, x1));
-                    spans.EndSubRow(first);
-                }
-                e0->x = x0;
-                e1->x = x1;
+                spans.AddBetween(*e0, *e1, clipL, clipR, touchedMin, touchedMax);
+                auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
+                if (!spans.Narrow(touchedMin, touchedMax) || (lastMin >> 16) < (touchedMin >> 16) ||
+                    endGroup(lastMax) > endGroup(touchedMax))
+                    clearLast();
             } else {
+                clearLast();
                 for (int32_t s = firstSub; s <= lastSub; ++s) {
                     edges.Update(s);
                     const int first = spans.count;
@@ -328,7 +373,7 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
                     spans.EndSubRow(first);
                 }
             }
-            std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish();
+            std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(touchedMin, touchedMax);
             repeatUntil = INT32_MIN;
             if (twoEdges && e0->dx == 0 && e1->dx == 0) {
                 repeatUntil = std::min(e0->LastRow(), e1->LastRow());
