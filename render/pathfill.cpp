@@ -144,6 +144,48 @@ template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& 
     return 0;
 }
 
+// The pixels [x0, x1) whole in a row whose every sub-row has one span
+// reaching over [innerLeft, innerRight) (see RowSpans::single), or an
+// empty run.
+std::pair<int32_t, int32_t> WholeBetween(int32_t innerLeft, int32_t innerRight) {
+    const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
+    const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
+    const int64_t fullFrom = (pl + 4) / 5, fullTo = pr / 5;
+    if (fullFrom >= fullTo) return {0, 0};
+    return {static_cast<int32_t>(fullFrom), static_cast<int32_t>(fullTo)};
+}
+
+// The five sub-rows of a row between two edges alone (TwoEdgeRow), with no
+// list upkeep: x advances before each sub-row uses it, as five updates
+// would advance it. Each sub-row's span, clipped, goes to `span(xl, xr)`
+// unless empty; the edges themselves are left as they are.
+struct Between {
+    int32_t x0, x1; // the edges' x at the row's last sub-row
+    int32_t lo = INT32_MAX, hi = INT32_MIN;
+    bool single = true; // as in RowSpans
+    int32_t innerLeft = INT32_MIN, innerRight = INT32_MAX;
+
+    template <typename Span>
+    Between(const EdgeRecord& e0, const EdgeRecord& e1, int32_t clipL, int32_t clipR, Span&& span)
+        : x0(e0.x), x1(e1.x) {
+        for (int k = 0; k < 5; ++k) {
+            x0 = ActiveEdges::Step(x0, e0.dx);
+            x1 = ActiveEdges::Step(x1, e1.dx);
+            // A left end at or past clipR leaves the span empty here too.
+            const int32_t xl = std::max(std::min(x0, x1), clipL), xr = std::min(std::max(x0, x1), clipR);
+            innerLeft = std::max(innerLeft, xl);
+            innerRight = std::min(innerRight, xr);
+            if (xl < xr) {
+                span(xl, xr);
+                lo = std::min(lo, xl);
+                hi = std::max(hi, xr);
+            } else {
+                single = false;
+            }
+        }
+    }
+};
+
 // The sub-row spans of one pixel row, held until all five are known. A
 // narrow row then adds them up off CoverageRow and stores its groups once;
 // on a wider one the pixels that every sub-row covers whole are set to 25
@@ -184,39 +226,14 @@ struct RowSpans {
         right[count] = xr;
         ++count;
     }
-    // The five sub-rows of a row between two edges alone (TwoEdgeRow), all
-    // at once: one span each at most, so none goes straight in. x advances
-    // before each sub-row uses it, as five updates would advance it.
-    void AddBetween(EdgeRecord& e0, EdgeRecord& e1, int32_t clipL, int32_t clipR, int32_t& lo, int32_t& hi) {
-        int32_t x0 = e0.x, x1 = e1.x;
-        int n = 0;
-        bool whole = true;
-        int32_t il = INT32_MIN, ir = INT32_MAX, min = lo, max = hi;
-        for (int k = 0; k < 5; ++k) {
-            x0 = ActiveEdges::Step(x0, e0.dx);
-            x1 = ActiveEdges::Step(x1, e1.dx);
-            // A left end at or past clipR leaves the span empty here too.
-            const int32_t xl = std::max(std::min(x0, x1), clipL), xr = std::min(std::max(x0, x1), clipR);
-            il = std::max(il, xl);
-            ir = std::min(ir, xr);
-            if (xl < xr) {
-                left[n] = xl;
-                right[n] = xr;
-                ++n;
-                min = std::min(min, xl);
-                max = std::max(max, xr);
-            } else {
-                whole = false;
-            }
-        }
-        lo = min;
-        hi = max;
-        e0.x = x0;
-        e1.x = x1;
-        count = n;
-        single = whole;
-        innerLeft = il;
-        innerRight = ir;
+    // All five sub-rows of a row between two edges alone at once (one
+    // span each at most, so none goes straight in).
+    Between AddBetween(const EdgeRecord& e0, const EdgeRecord& e1, int32_t clipL, int32_t clipR) {
+        const Between row(e0, e1, clipL, clipR, [this](int32_t xl, int32_t xr) { Add(xl, xr); });
+        single = row.single;
+        innerLeft = row.innerLeft;
+        innerRight = row.innerRight;
+        return row;
     }
     // After each sub-row: `first` is the index of its first span.
     void EndSubRow(int first) {
@@ -230,11 +247,7 @@ struct RowSpans {
     // The run of pixels that every sub-row covers whole, [x0, x1), or an empty one.
     std::pair<int32_t, int32_t> WholeRun() const {
         if (direct || !single) return {0, 0};
-        const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
-        const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
-        const int64_t fullFrom = (pl + 4) / 5, fullTo = pr / 5;
-        if (fullFrom >= fullTo) return {0, 0};
-        return {static_cast<int32_t>(fullFrom), static_cast<int32_t>(fullTo)};
+        return WholeBetween(innerLeft, innerRight);
     }
     // A narrow row's groups are stored rather than added to, so CoverageRow
     // need not be zero there beforehand.
@@ -246,10 +259,10 @@ struct RowSpans {
     std::pair<int32_t, int32_t> Finish(int32_t lo, int32_t hi) {
         if (direct) return {0, 0};
         if (Narrow(lo, hi)) {
-            coverage::NarrowRow row(lo);
+            coverage::NarrowRow row;
             for (int i = 0; i < count; ++i)
                 row.Add(left[i], right[i]);
-            row.Store(CeilPixel(hi));
+            row.Store(lo, hi);
             return WholeRun();
         }
         const auto [a, b] = WholeRun();
@@ -301,6 +314,40 @@ void JoinAtRowStart(ActiveEdges& edges, int32_t firstSubRow, int32_t lastSubRow)
         e->x = ActiveEdges::Step(e->x, -static_cast<int64_t>(e->dx));
         edges.active[edges.count++] = e;
     }
+}
+
+// The common row between two edges alone (TwoEdgeRow): inside the clip,
+// the edges in the same order at all five sub-rows and apart at each, and
+// narrow (NarrowRow::Fits). Each sub-row's span then runs from one edge's x
+// to the other's, and since x moves in a straight line (checked exactly at
+// the first and last sub-row, in 64 bits) the touched range and the whole
+// run come from those two sub-rows alone. Gathers the row into `row` and
+// steps the edges through it; returns false, with nothing changed, for
+// any other row.
+bool NarrowBetween(EdgeRecord& e0, EdgeRecord& e1, int32_t clipL, int32_t clipR, coverage::NarrowRow& row,
+                   int32_t& lo, int32_t& hi, std::pair<int32_t, int32_t>& whole) {
+    auto at = [](const EdgeRecord& e, int k) { return e.x + int64_t{k} * e.dx; };
+    const bool swapped = at(e0, 1) > at(e1, 1);
+    EdgeRecord& l = swapped ? e1 : e0;
+    EdgeRecord& r = swapped ? e0 : e1;
+    const int64_t l1 = at(l, 1), l5 = at(l, 5), r1 = at(r, 1), r5 = at(r, 5);
+    if (l1 >= r1 || l5 >= r5) return false; // the edges meet or cross
+    const int64_t from = std::min(l1, l5), to = std::max(r1, r5);
+    if (from < clipL || to > clipR ||
+        !coverage::NarrowRow::Fits(static_cast<int32_t>(from), static_cast<int32_t>(to)))
+        return false;
+    int32_t xl = l.x, xr = r.x;
+    for (int k = 0; k < 5; ++k) {
+        xl = ActiveEdges::Step(xl, l.dx);
+        xr = ActiveEdges::Step(xr, r.dx);
+        row.Add(xl, xr);
+    }
+    l.x = xl;
+    r.x = xr;
+    lo = static_cast<int32_t>(from);
+    hi = static_cast<int32_t>(to);
+    whole = WholeBetween(static_cast<int32_t>(std::max(l1, l5)), static_cast<int32_t>(std::min(r1, r5)));
+    return true;
 }
 
 template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
@@ -359,11 +406,25 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             touchedMax = INT32_MIN;
             spans.Start();
             if (twoEdges) {
-                spans.AddBetween(*e0, *e1, clipL, clipR, touchedMin, touchedMax);
-                auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
-                if (!spans.Narrow(touchedMin, touchedMax) || (lastMin >> 16) < (touchedMin >> 16) ||
-                    endGroup(lastMax) > endGroup(touchedMax))
+                coverage::NarrowRow narrow;
+                std::pair<int32_t, int32_t> whole;
+                if (NarrowBetween(*e0, *e1, clipL, clipR, narrow, touchedMin, touchedMax, whole)) {
+                    // The store overwrites its groups: the row before needs
+                    // clearing only where it reaches past them.
+                    auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
+                    if ((lastMin >> 16) < (touchedMin >> 16) || endGroup(lastMax) > endGroup(touchedMax))
+                        clearLast();
+                    narrow.Store(touchedMin, touchedMax);
+                    std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = whole;
+                } else {
                     clearLast();
+                    const Between row = spans.AddBetween(*e0, *e1, clipL, clipR);
+                    std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(row.lo, row.hi);
+                    touchedMin = row.lo;
+                    touchedMax = row.hi;
+                    e0->x = row.x0;
+                    e1->x = row.x1;
+                }
             } else {
                 clearLast();
                 for (int32_t s = firstSub; s <= lastSub; ++s) {
@@ -372,8 +433,8 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
                     if (!ForEachPair<NonZero>(edges, addPair)) return -1;
                     spans.EndSubRow(first);
                 }
+                std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(touchedMin, touchedMax);
             }
-            std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(touchedMin, touchedMax);
             repeatUntil = INT32_MIN;
             if (twoEdges && e0->dx == 0 && e1->dx == 0) {
                 repeatUntil = std::min(e0->LastRow(), e1->LastRow());
