@@ -61,6 +61,18 @@ struct ActiveEdges {
             active[j] = e;
         }
     }
+    // Update(row) where it would only step two edges that both go on
+    // through this row, with none joining: then just that (and their order).
+    void Advance(int32_t row) {
+        if (count == 2 && (next >= pendingCount || pending[next]->firstRow > row) &&
+            active[0]->LastRow() >= row && active[1]->LastRow() >= row) {
+            active[0]->x = Step(active[0]->x, active[0]->dx);
+            active[1]->x = Step(active[1]->x, active[1]->dx);
+            if (active[0]->x > active[1]->x) std::swap(active[0], active[1]);
+            return;
+        }
+        Update(row);
+    }
 };
 
 // Walks the left/right pairs of one row under the fill rule and gives each
@@ -428,7 +440,7 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             } else {
                 clearLast();
                 for (int32_t s = firstSub; s <= lastSub; ++s) {
-                    edges.Update(s);
+                    edges.Advance(s);
                     const int first = spans.count;
                     if (!ForEachPair<NonZero>(edges, addPair)) return -1;
                     spans.EndSubRow(first);
