@@ -167,37 +167,6 @@ std::pair<int32_t, int32_t> WholeBetween(int32_t innerLeft, int32_t innerRight) 
     return {static_cast<int32_t>(fullFrom), static_cast<int32_t>(fullTo)};
 }
 
-// The five sub-rows of a row between two edges alone (TwoEdgeRow), with no
-// list upkeep: x advances before each sub-row uses it, as five updates
-// would advance it. Each sub-row's span, clipped, goes to `span(xl, xr)`
-// unless empty; the edges themselves are left as they are.
-struct Between {
-    int32_t x0, x1; // the edges' x at the row's last sub-row
-    int32_t lo = INT32_MAX, hi = INT32_MIN;
-    bool single = true; // as in RowSpans
-    int32_t innerLeft = INT32_MIN, innerRight = INT32_MAX;
-
-    template <typename Span>
-    Between(const EdgeRecord& e0, const EdgeRecord& e1, int32_t clipL, int32_t clipR, Span&& span)
-        : x0(e0.x), x1(e1.x) {
-        for (int k = 0; k < 5; ++k) {
-            x0 = ActiveEdges::Step(x0, e0.dx);
-            x1 = ActiveEdges::Step(x1, e1.dx);
-            // A left end at or past clipR leaves the span empty here too.
-            const int32_t xl = std::max(std::min(x0, x1), clipL), xr = std::min(std::max(x0, x1), clipR);
-            innerLeft = std::max(innerLeft, xl);
-            innerRight = std::min(innerRight, xr);
-            if (xl < xr) {
-                span(xl, xr);
-                lo = std::min(lo, xl);
-                hi = std::max(hi, xr);
-            } else {
-                single = false;
-            }
-        }
-    }
-};
-
 // The sub-row spans of one pixel row, held until all five are known. A
 // narrow row then adds them up off CoverageRow and stores its groups once;
 // on a wider one the pixels that every sub-row covers whole are set to 25
@@ -237,15 +206,6 @@ struct RowSpans {
         left[count] = xl;
         right[count] = xr;
         ++count;
-    }
-    // All five sub-rows of a row between two edges alone at once (one
-    // span each at most, so none goes straight in).
-    Between AddBetween(const EdgeRecord& e0, const EdgeRecord& e1, int32_t clipL, int32_t clipR) {
-        const Between row(e0, e1, clipL, clipR, [this](int32_t xl, int32_t xr) { Add(xl, xr); });
-        single = row.single;
-        innerLeft = row.innerLeft;
-        innerRight = row.innerRight;
-        return row;
     }
     // After each sub-row: `first` is the index of its first span.
     void EndSubRow(int first) {
@@ -417,33 +377,41 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             touchedMin = INT32_MAX;
             touchedMax = INT32_MIN;
             spans.Start();
-            if (twoEdges) {
-                coverage::NarrowRow narrow;
-                std::pair<int32_t, int32_t> whole;
-                if (NarrowBetween(*e0, *e1, clipL, clipR, narrow, touchedMin, touchedMax, whole)) {
-                    // The store overwrites its groups: the row before needs
-                    // clearing only where it reaches past them.
-                    auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
-                    if ((lastMin >> 16) < (touchedMin >> 16) || endGroup(lastMax) > endGroup(touchedMax))
-                        clearLast();
-                    narrow.Store(touchedMin, touchedMax);
-                    std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = whole;
-                } else {
+            // A shape's rows change width slowly: after a wide row the next
+            // is taken for wide without a try.
+            const bool lastWide = lastMin < lastMax && !coverage::NarrowRow::Fits(lastMin, lastMax);
+            coverage::NarrowRow narrow;
+            std::pair<int32_t, int32_t> whole;
+            if (twoEdges && !lastWide &&
+                NarrowBetween(*e0, *e1, clipL, clipR, narrow, touchedMin, touchedMax, whole)) {
+                // The store overwrites its groups: the row before needs
+                // clearing only where it reaches past them.
+                auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
+                if ((lastMin >> 16) < (touchedMin >> 16) || endGroup(lastMax) > endGroup(touchedMax))
                     clearLast();
-                    const Between row = spans.AddBetween(*e0, *e1, clipL, clipR);
-                    std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(row.lo, row.hi);
-                    touchedMin = row.lo;
-                    touchedMax = row.hi;
-                    e0->x = row.x0;
-                    e1->x = row.x1;
-                }
+                narrow.Store(touchedMin, touchedMax);
+                std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = whole;
             } else {
                 clearLast();
-                for (int32_t s = firstSub; s <= lastSub; ++s) {
-                    edges.Advance(s);
-                    const int first = spans.count;
-                    if (!ForEachPair<NonZero>(edges, addPair)) return -1;
-                    spans.EndSubRow(first);
+                if (twoEdges) {
+                    // As five updates would: x advances before each sub-row uses it.
+                    int32_t x0 = e0->x, x1 = e1->x;
+                    for (int k = 0; k < 5; ++k) {
+                        x0 = ActiveEdges::Step(x0, e0->dx);
+                        x1 = ActiveEdges::Step(x1, e1->dx);
+                        const int first = spans.count;
+                        addPair(std::min(x0, x1), std::max(x0, x1));
+                        spans.EndSubRow(first);
+                    }
+                    e0->x = x0;
+                    e1->x = x1;
+                } else {
+                    for (int32_t s = firstSub; s <= lastSub; ++s) {
+                        edges.Advance(s);
+                        const int first = spans.count;
+                        if (!ForEachPair<NonZero>(edges, addPair)) return -1;
+                        spans.EndSubRow(first);
+                    }
                 }
                 std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(touchedMin, touchedMax);
             }
