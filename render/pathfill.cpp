@@ -158,11 +158,12 @@ template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& 
 
 // The pixels [x0, x1) whole in a row whose every sub-row has one span
 // reaching over [innerLeft, innerRight) (see RowSpans::single), or an
-// empty run.
+// empty run. Both ends lie in the clip, at most 16384 pixels (2^28 device
+// units) from 0, so five times either fits 32 unsigned bits.
 std::pair<int32_t, int32_t> WholeBetween(int32_t innerLeft, int32_t innerRight) {
-    const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
-    const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
-    const int64_t fullFrom = (pl + 4) / 5, fullTo = pr / 5;
+    const uint32_t pl = (5 * static_cast<uint32_t>(innerLeft) + DeviceHalf) >> DeviceShift;
+    const uint32_t pr = (5 * static_cast<uint32_t>(innerRight) + DeviceHalf) >> DeviceShift;
+    const uint32_t fullFrom = (pl + 4) / 5, fullTo = pr / 5;
     if (fullFrom >= fullTo) return {0, 0};
     return {static_cast<int32_t>(fullFrom), static_cast<int32_t>(fullTo)};
 }
