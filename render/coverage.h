@@ -55,4 +55,41 @@ inline void AddSpan(int32_t xl, int32_t xr) {
     AddGroup(gr, RightAmounts[pr]);
 }
 
+// A narrow pixel row, gathered off CoverageRow and stored over it in one
+// pass. A span adds to four words whatever its length: the row is kept as
+// the differences of neighbouring groups, so the whole groups between its
+// ends cost nothing until the prefix sum. The sums wrap modulo 2^32 on the
+// way but end at the true words, which never carry between pixels. The
+// words sit in a ring indexed by group, so spans go in before the row's
+// first group is known; a row whose groups from first to last plus one
+// would wrap it is not narrow (Fits), and its ring is not used.
+struct NarrowRow {
+    static constexpr int32_t Ring = 16;
+    uint32_t diff[Ring] = {};
+
+    // Spans within [lo, hi): groups lo >> 16 to (hi >> 16) + 1 must fit.
+    static bool Fits(int32_t lo, int32_t hi) { return (hi >> 16) - (lo >> 16) <= Ring - 2; }
+
+    void Add(int32_t xl, int32_t xr) {
+        const int32_t gl = xl >> 16, gr = xr >> 16;
+        const uint32_t l = LeftAmounts[(5 * (xl & 0xFFFF) + DeviceHalf) >> DeviceShift];
+        const uint32_t r = RightAmounts[(5 * (xr & 0xFFFF) + DeviceHalf) >> DeviceShift];
+        // L at gl, 5s up to gr, R at gr (L + R - 5s when gl == gr).
+        diff[gl & (Ring - 1)] += l;
+        diff[(gl + 1) & (Ring - 1)] += FullGroup - l;
+        diff[gr & (Ring - 1)] += r - FullGroup;
+        diff[(gr + 1) & (Ring - 1)] -= r;
+    }
+    // Stores the groups over the pixels [floor(lo), ceil(hi)) of spans
+    // within [lo, hi), whatever CoverageRow held there.
+    void Store(int32_t lo, int32_t hi) const {
+        const int32_t end = (((hi + DeviceOne - 1) >> DeviceShift) + 3) >> 2;
+        uint32_t word = 0;
+        for (int32_t g = lo >> 16; g < end; ++g) {
+            word += diff[g & (Ring - 1)];
+            std::memcpy(CoverageRow + 4 * g, &word, 4);
+        }
+    }
+};
+
 } // namespace coverage

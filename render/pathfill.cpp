@@ -61,6 +61,18 @@ struct ActiveEdges {
             active[j] = e;
         }
     }
+    // Update(row) where it would only step two edges that both go on
+    // through this row, with none joining: then just that (and their order).
+    void Advance(int32_t row) {
+        if (count == 2 && (next >= pendingCount || pending[next]->firstRow > row) &&
+            active[0]->LastRow() >= row && active[1]->LastRow() >= row) {
+            active[0]->x = Step(active[0]->x, active[0]->dx);
+            active[1]->x = Step(active[1]->x, active[1]->dx);
+            if (active[0]->x > active[1]->x) std::swap(active[0], active[1]);
+            return;
+        }
+        Update(row);
+    }
 };
 
 // Walks the left/right pairs of one row under the fill rule and gives each
@@ -144,11 +156,25 @@ template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& 
     return 0;
 }
 
-// The sub-row spans of one pixel row, held until all five are known: the
-// pixels that every sub-row covers whole are then set to 25 in one store
-// instead of five additions, and the merge is told where they are. Only
-// rows whose five sub-rows have one span each (convex shapes) have such an
-// interior; others, or rows with more spans than fit, add as they go.
+// The pixels [x0, x1) whole in a row whose every sub-row has one span
+// reaching over [innerLeft, innerRight) (see RowSpans::single), or an
+// empty run. Both ends lie in the clip, at most 16384 pixels (2^28 device
+// units) from 0, so five times either fits 32 unsigned bits.
+std::pair<int32_t, int32_t> WholeBetween(int32_t innerLeft, int32_t innerRight) {
+    const uint32_t pl = (5 * static_cast<uint32_t>(innerLeft) + DeviceHalf) >> DeviceShift;
+    const uint32_t pr = (5 * static_cast<uint32_t>(innerRight) + DeviceHalf) >> DeviceShift;
+    const uint32_t fullFrom = (pl + 4) / 5, fullTo = pr / 5;
+    if (fullFrom >= fullTo) return {0, 0};
+    return {static_cast<int32_t>(fullFrom), static_cast<int32_t>(fullTo)};
+}
+
+// The sub-row spans of one pixel row, held until all five are known. A
+// narrow row then adds them up off CoverageRow and stores its groups once;
+// on a wider one the pixels that every sub-row covers whole are set to 25
+// in one store instead of five additions. Either way the merge is told
+// where those are. Only rows whose five sub-rows have one span each (convex
+// shapes) have such an interior; rows with more spans than fit add as they
+// go.
 struct RowSpans {
     static constexpr int Capacity = 32;
     int32_t left[Capacity], right[Capacity];
@@ -191,24 +217,30 @@ struct RowSpans {
         innerLeft = std::max(innerLeft, left[first]);
         innerRight = std::min(innerRight, right[first]);
     }
-    // Puts the held spans into CoverageRow; returns the whole run [x0, x1) or an empty one.
-    std::pair<int32_t, int32_t> Finish() {
+    // The run of pixels that every sub-row covers whole, [x0, x1), or an empty one.
+    std::pair<int32_t, int32_t> WholeRun() const {
+        if (direct || !single) return {0, 0};
+        return WholeBetween(innerLeft, innerRight);
+    }
+    // A narrow row's groups are stored rather than added to, so CoverageRow
+    // need not be zero there beforehand.
+    bool Narrow(int32_t lo, int32_t hi) const {
+        return !direct && count > 0 && coverage::NarrowRow::Fits(lo, hi);
+    }
+    // Puts the held spans, all inside [lo, hi), into CoverageRow, which is
+    // zero there unless the row is narrow; returns WholeRun().
+    std::pair<int32_t, int32_t> Finish(int32_t lo, int32_t hi) {
         if (direct) return {0, 0};
-        int64_t fullFrom = 0, fullTo = 0;
-        if (single) {
-            const int64_t pl = (5 * static_cast<int64_t>(innerLeft) + DeviceHalf) >> DeviceShift;
-            const int64_t pr = (5 * static_cast<int64_t>(innerRight) + DeviceHalf) >> DeviceShift;
-            fullFrom = (pl + 4) / 5;
-            fullTo = pr / 5;
-        }
-        if (fullFrom >= fullTo) {
+        if (Narrow(lo, hi)) {
+            coverage::NarrowRow row;
             for (int i = 0; i < count; ++i)
-                coverage::AddSpan(left[i], right[i]);
-            return {0, 0};
+                row.Add(left[i], right[i]);
+            row.Store(lo, hi);
+            return WholeRun();
         }
-        const auto a = static_cast<int32_t>(fullFrom), b = static_cast<int32_t>(fullTo);
+        const auto [a, b] = WholeRun();
         if (b - a < 16) {
-            // Too short to be worth splitting every span around it.
+            // None, or too short to be worth splitting every span around it.
             for (int i = 0; i < count; ++i)
                 coverage::AddSpan(left[i], right[i]);
             return {a, b};
@@ -257,6 +289,40 @@ void JoinAtRowStart(ActiveEdges& edges, int32_t firstSubRow, int32_t lastSubRow)
     }
 }
 
+// The common row between two edges alone (TwoEdgeRow): inside the clip,
+// the edges in the same order at all five sub-rows and apart at each, and
+// narrow (NarrowRow::Fits). Each sub-row's span then runs from one edge's x
+// to the other's, and since x moves in a straight line (checked exactly at
+// the first and last sub-row, in 64 bits) the touched range and the whole
+// run come from those two sub-rows alone. Gathers the row into `row` and
+// steps the edges through it; returns false, with nothing changed, for
+// any other row.
+bool NarrowBetween(EdgeRecord& e0, EdgeRecord& e1, int32_t clipL, int32_t clipR, coverage::NarrowRow& row,
+                   int32_t& lo, int32_t& hi, std::pair<int32_t, int32_t>& whole) {
+    auto at = [](const EdgeRecord& e, int k) { return e.x + int64_t{k} * e.dx; };
+    const bool swapped = at(e0, 1) > at(e1, 1);
+    EdgeRecord& l = swapped ? e1 : e0;
+    EdgeRecord& r = swapped ? e0 : e1;
+    const int64_t l1 = at(l, 1), l5 = at(l, 5), r1 = at(r, 1), r5 = at(r, 5);
+    if (l1 >= r1 || l5 >= r5) return false; // the edges meet or cross
+    const int64_t from = std::min(l1, l5), to = std::max(r1, r5);
+    if (from < clipL || to > clipR ||
+        !coverage::NarrowRow::Fits(static_cast<int32_t>(from), static_cast<int32_t>(to)))
+        return false;
+    int32_t xl = l.x, xr = r.x;
+    for (int k = 0; k < 5; ++k) {
+        xl = ActiveEdges::Step(xl, l.dx);
+        xr = ActiveEdges::Step(xr, r.dx);
+        row.Add(xl, xr);
+    }
+    l.x = xl;
+    r.x = xr;
+    lo = static_cast<int32_t>(from);
+    hi = static_cast<int32_t>(to);
+    whole = WholeBetween(static_cast<int32_t>(std::max(l1, l5)), static_cast<int32_t>(std::min(r1, r5)));
+    return true;
+}
+
 template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
     const int32_t clipL = Plume.clipDevice.x0, clipR = Plume.clipDevice.x1;
     // CoverageRow is all zero between fills: each fill clears what it
@@ -301,34 +367,55 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             }
             EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
             EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
-            if (touchedMin < touchedMax) {
-                const int32_t c0 = FloorPixel(touchedMin), c1 = CeilPixel(touchedMax);
-                std::memset(CoverageRow + c0, 0, static_cast<size_t>(c1 - c0));
-            }
+            // The row before's range is cleared before this row's spans
+            // go in, or not at all where a narrow store covers it.
+            const int32_t lastMin = touchedMin, lastMax = touchedMax;
+            auto clearLast = [&] {
+                if (lastMin < lastMax)
+                    std::memset(CoverageRow + FloorPixel(lastMin), 0,
+                                static_cast<size_t>(CeilPixel(lastMax) - FloorPixel(lastMin)));
+            };
             touchedMin = INT32_MAX;
             touchedMax = INT32_MIN;
             spans.Start();
-            if (twoEdges) {
-                // As five updates would: x advances before each sub-row uses it.
-                int32_t x0 = e0->x, x1 = e1->x;
-                for (int k = 0; k < 5; ++k) {
-                    x0 = ActiveEdges::Step(x0, e0->dx);
-                    x1 = ActiveEdges::Step(x1, e1->dx);
-                    const int first = spans.count;
-                    addPair(std::min(x0, x1), std::max(x0, x1));
-                    spans.EndSubRow(first);
-                }
-                e0->x = x0;
-                e1->x = x1;
+            // A shape's rows change width slowly: after a wide row the next
+            // is taken for wide without a try.
+            const bool lastWide = lastMin < lastMax && !coverage::NarrowRow::Fits(lastMin, lastMax);
+            coverage::NarrowRow narrow;
+            std::pair<int32_t, int32_t> whole;
+            if (twoEdges && !lastWide &&
+                NarrowBetween(*e0, *e1, clipL, clipR, narrow, touchedMin, touchedMax, whole)) {
+                // The store overwrites its groups: the row before needs
+                // clearing only where it reaches past them.
+                auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
+                if ((lastMin >> 16) < (touchedMin >> 16) || endGroup(lastMax) > endGroup(touchedMax))
+                    clearLast();
+                narrow.Store(touchedMin, touchedMax);
+                std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = whole;
             } else {
-                for (int32_t s = firstSub; s <= lastSub; ++s) {
-                    edges.Update(s);
-                    const int first = spans.count;
-                    if (!ForEachPair<NonZero>(edges, addPair)) return -1;
-                    spans.EndSubRow(first);
+                clearLast();
+                if (twoEdges) {
+                    // As five updates would: x advances before each sub-row uses it.
+                    int32_t x0 = e0->x, x1 = e1->x;
+                    for (int k = 0; k < 5; ++k) {
+                        x0 = ActiveEdges::Step(x0, e0->dx);
+                        x1 = ActiveEdges::Step(x1, e1->dx);
+                        const int first = spans.count;
+                        addPair(std::min(x0, x1), std::max(x0, x1));
+                        spans.EndSubRow(first);
+                    }
+                    e0->x = x0;
+                    e1->x = x1;
+                } else {
+                    for (int32_t s = firstSub; s <= lastSub; ++s) {
+                        edges.Advance(s);
+                        const int first = spans.count;
+                        if (!ForEachPair<NonZero>(edges, addPair)) return -1;
+                        spans.EndSubRow(first);
+                    }
                 }
+                std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(touchedMin, touchedMax);
             }
-            std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish();
             repeatUntil = INT32_MIN;
             if (twoEdges && e0->dx == 0 && e1->dx == 0) {
                 repeatUntil = std::min(e0->LastRow(), e1->LastRow());

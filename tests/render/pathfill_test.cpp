@@ -369,6 +369,65 @@ TEST(AntialiasedPath, TwoEdgeShortcutsMatchTheGeneralLoop) {
     }
 }
 
+// Narrow rows (at most 16 groups of four pixels) gather their coverage off
+// CoverageRow. A strip inside the clip, far to one side of a shape, makes
+// each of its rows wide and gives it four edges, so the general loop adds
+// the spans in place instead. Small shapes, convex and not, some the width
+// of that limit, some upright (repeated rows), reaching past the clip on
+// the side away from the strip, must come out the same either way.
+TEST(AntialiasedPath, NarrowRowsMatchWideOnes) {
+    struct Layout {
+        const char* what;
+        PlumeRect clip;
+        double shapeX0, shapeX1, stripX;
+        int compareX0, compareX1;
+    } layouts[] = {
+        {"past the left and top", {3, 2, 125, 60}, -8, 40, 118, 0, 100},
+        {"past the right and bottom", {0, 4, 100, 58}, 64, 118, 2.5, 20, 128},
+    };
+    std::mt19937 rng(2024);
+    std::uniform_real_distribution<double> u(0, 1);
+    for (const Layout& l : layouts)
+        for (int round = 0; round < 200; ++round) {
+            const double size = round % 3 == 0 ? 50 + 20 * u(rng) : 1 + 30 * u(rng);
+            const double cx = l.shapeX0 + (l.shapeX1 - l.shapeX0) * u(rng), cy = 64 * u(rng);
+            std::vector<PlumePoint> shape;
+            if (round % 5 == 0) {
+                shape = Square(cx - size / 2, cy - size / 3, cx + size / 2, cy + size / 3);
+            } else {
+                // Convex when the corners go round in order, else jumbled.
+                const int corners = 3 + round % 4;
+                const bool convex = round % 2 == 0;
+                const double a0 = 6.3 * u(rng);
+                for (int k = 0; k < corners; ++k) {
+                    const double a = convex ? a0 + 6.283 * k / corners : 6.3 * u(rng);
+                    const double r = size / 2 * (convex ? 1 : u(rng));
+                    shape.push_back(P(cx + r * std::cos(a), cy + r * std::sin(a)));
+                }
+            }
+            const int rule = round % 4 < 2 ? 0 : 1;
+            std::vector<uint32_t> narrow, wide;
+            for (bool strip : {false, true}) {
+                PixelTarget t(128, 64, true);
+                PlumeSetClipRect(&l.clip);
+                std::vector<PlumePoint> pts = shape;
+                std::vector<uint8_t> verbs(pts.size(), PlumeLineTo);
+                verbs[0] = PlumeMoveTo;
+                if (strip) {
+                    const double x = l.stripX;
+                    for (PlumePoint q : {P(x, -5), P(x + 1, -5), P(x + 1, 70), P(x, 70)})
+                        pts.push_back(q);
+                    verbs.insert(verbs.end(), {PlumeMoveTo, PlumeLineTo, PlumeLineTo, PlumeLineTo});
+                }
+                ASSERT_EQ(PlumeFillPath(pts.data(), verbs.data(), static_cast<int>(pts.size()), rule), 0);
+                for (int y = 0; y < 64; ++y)
+                    for (int x = l.compareX0; x < l.compareX1; ++x)
+                        (strip ? wide : narrow).push_back(t.Pixel32(x, y));
+            }
+            ASSERT_EQ(narrow, wide) << l.what << ", round " << round;
+        }
+}
+
 TEST(AntialiasedPath, RefusesTargetsWiderThanTheRowBuffers) {
     TestTarget t(MaxAntialiasWidth + 1, 1, 8);
     PlumeSetAntialias(1);
