@@ -398,8 +398,9 @@ struct RowAheadPrefetch {
         ov = va + s.Hd;
     }
     // a and av are this pixel's u and v terms (A and A r); wild values near
-    // the mapping's pole clamp into the picture.
-    void Touch(double a, double av) {
+    // the mapping's pole clamp into the picture. Once per pixel, so inline
+    // whatever the compiler thinks of the loop's size.
+    [[gnu::always_inline]] void Touch(double a, double av) {
         const int32_t pu = std::clamp(RoundToIndex(a + ou), 0, lastU);
         const int32_t pv = std::clamp(RoundToIndex(av + ov), 0, lastV);
         __builtin_prefetch(rows[pv] + 4 * (pu + (TileSide - 1) * (pu & ~(TileSide - 1))));
