@@ -22,9 +22,10 @@ constinit thread_local FillBox PlumeLastFill = {0, 0, 0, 0};
 
 namespace {
 
-// The work of a frame that one thread can do and still leave the saver its
-// frame every 15 ms: the rest of the frame (animation, presenting) needs time too.
-constexpr double BudgetMs = 11.0;
+// The saver's frame: one every 15 ms. Of it, the rest of the frame
+// (noting the operations, animating, presenting) is given at least 4 ms.
+constexpr double FrameMs = 15.0;
+constexpr double LeastBesidesMs = 4.0;
 
 enum class Op : uint8_t {
     SelectTarget,
@@ -76,6 +77,9 @@ struct Recorder {
     bool pending = false;   // notes not yet drawn
     bool direct = false;    // this frame draws straight away (one band)
     double directStart = 0; // ThreadMs when it began
+    double recordStart = 0; // WallMs when a recorded frame began
+    double presenting = 0;  // PlumeNotePresentTime since this frame began
+    double presentMs = 0;   // what the last frame's presenting took
 
     void Clear() {
         notes.clear();
@@ -94,6 +98,12 @@ Recorder Batch;
 double ThreadMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+double WallMs() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
@@ -288,17 +298,10 @@ int32_t BandsWanted() {
     return r.setting == 0 ? r.automatic : r.setting;
 }
 
-// The automatic count follows the work of the last frame: as many bands as
-// keep each within the budget, one fewer once the work has clearly shrunk.
-void Adapt(double workMs) {
+void Adapt(double workMs, double besidesMs) {
     Recorder& r = Batch;
     if (r.setting != 0) return;
-    const int32_t most = MaxThreads();
-    const auto want = static_cast<int32_t>(workMs / BudgetMs) + 1;
-    if (want > r.automatic)
-        r.automatic = std::min(want, most);
-    else if (r.automatic > 1 && workMs < 0.75 * BudgetMs * (r.automatic - 1))
-        --r.automatic;
+    r.automatic = AutomaticBands(r.automatic, workMs, BandBudgetMs(besidesMs), MaxThreads());
 }
 
 template <class T> size_t Push(std::vector<T>& v, const T& value) {
@@ -404,6 +407,8 @@ int PlumeSetBandThreads(int threads) {
 
 int PlumeBeginBatch() {
     Recorder& r = Batch;
+    r.presentMs = r.presenting;
+    r.presenting = 0;
     // A batch left open is drawn now; a frame with no end tells nothing of its work.
     r.direct = false;
     PlumeEndBatch();
@@ -414,6 +419,7 @@ int PlumeBeginBatch() {
         r.directStart = ThreadMs();
         return 0;
     }
+    r.recordStart = WallMs();
     r.start = Plume;
     r.startWord = PlumeColourWord;
     std::memcpy(r.startPattern, DitherPattern, sizeof DitherPattern);
@@ -428,6 +434,7 @@ int PlumeFlushBatch() {
     // Colour tables copied while noting, now at their final addresses.
     for (const Note& n : r.notes)
         if (n.op == Op::BitmapFill && n.u) r.fills[n.at].colourTable = &r.colours[n.v];
+    const double recordMs = WallMs() - r.recordStart;
     const int32_t wanted = BandsWanted();
     CutBands(wanted);
     const size_t count = r.bands.size();
@@ -448,9 +455,10 @@ int PlumeFlushBatch() {
     double work = 0;
     for (double ms : r.bandMs)
         work += ms;
-    Adapt(work);
+    Adapt(work, recordMs + r.presentMs);
     // What is drawn is drawn: later notes start from the state reached now,
     // a current bitmap fill included.
+    r.recordStart = WallMs();
     r.start = Plume;
     r.startWord = PlumeColourWord;
     std::memcpy(r.startPattern, DitherPattern, sizeof DitherPattern);
@@ -478,7 +486,7 @@ int PlumeEndBatch() {
     if (r.direct) {
         r.direct = false;
         r.lastBands = 1;
-        Adapt(ThreadMs() - r.directStart);
+        Adapt(ThreadMs() - r.directStart, r.presentMs);
         return 0;
     }
     if (!PlumeRecording) return 0;
@@ -486,6 +494,23 @@ int PlumeEndBatch() {
     PlumeRecording = false;
     PlumeBand = AllRows;
     return 0;
+}
+
+void PlumeNotePresentTime(double ms) {
+    if (ms > 0 && ms < 1e6) Batch.presenting += ms;
+}
+
+// The automatic count follows the work of the last frame: as many bands as
+// keep each within the budget, one fewer once the work has clearly shrunk.
+int32_t AutomaticBands(int32_t current, double workMs, double budgetMs, int32_t most) {
+    const auto want = static_cast<int32_t>(std::min(workMs / budgetMs, 1e6)) + 1;
+    if (want > current) return std::min(want, most);
+    if (current > 1 && workMs < 0.75 * budgetMs * (current - 1)) return current - 1;
+    return current;
+}
+
+double BandBudgetMs(double besidesMs) {
+    return std::max(3.0, FrameMs - std::max(LeastBesidesMs, besidesMs + 1.0));
 }
 
 int PlumeLastBatchBands() {

@@ -49,3 +49,13 @@ int PlumeSetBitmapFillFrom(const BitmapFillArgs& args);
 // After the operation ran: noted only when it had rows to draw.
 void RecordFillRect(const PlumePoint* corners);
 void RecordFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);
+
+// The automatic band count, kept apart to be checked on its own. The budget
+// is what one band's drawing may take of the saver's 15 ms frame when the
+// rest of the frame (noting the operations, presenting) takes besidesMs: no
+// less than 4 ms is left for that, and drawing gets at least 3. The count
+// for the last frame's drawing work (processor time over all bands) grows
+// at once to keep every band within the budget, up to `most`, and shrinks by
+// one once the work clearly fits in fewer.
+double BandBudgetMs(double besidesMs);
+int32_t AutomaticBands(int32_t current, double workMs, double budgetMs, int32_t most);

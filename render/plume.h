@@ -138,6 +138,10 @@ int PlumeFlushBatch();
 int PlumeEndBatch();
 // Bands of the last batch drawn (1 when it drew without bands).
 int PlumeLastBatchBands();
+// Wall time one present of the frame took (copying a rectangle to the
+// screen and waiting for that); a frame's presents add up, and the automatic
+// bands leave the next frame room for them.
+void PlumeNotePresentTime(double ms);
 
 // Debug aid: writes the selected target as a .bmp file (8-bit with the
 // context's target palette, or 32-bit). Returns 0 or -1.

@@ -3,6 +3,7 @@
 // drawn whole and drawn band by band gives the same bytes, however the rows
 // are cut; an empty band draws nothing but keeps the changed box; and a
 // batch drawn in bands over threads is the frame one thread draws.
+#include "render/batch.h"
 #include "render/pipeline.h"
 #include "tests/render/bitmap_fixture.h"
 
@@ -124,3 +125,34 @@ TEST(Bands, BatchesOverThreadsDrawTheFramesOfOneThread) {
 }
 
 } // namespace
+
+// The automatic count: enough bands that each stays within the budget, at
+// once; one fewer only when the work clearly fits; never past `most`. The
+// budget leaves the frame at least 4 ms besides drawing, more when the
+// presents and the noting take more, and drawing never less than 3 ms.
+TEST(Bands, AutomaticCountFollowsTheWorkAndWhatTheFrameNeedsBesides) {
+    struct Budget {
+        double besides, budget;
+    };
+    for (const Budget& b : {Budget{0, 11}, Budget{2.9, 11}, Budget{4, 10}, Budget{9.5, 4.5}, Budget{20, 3}})
+        EXPECT_DOUBLE_EQ(BandBudgetMs(b.besides), b.budget) << "besides " << b.besides;
+
+    struct Case {
+        int32_t current;
+        double work, budget;
+        int32_t most, want;
+    };
+    const Case cases[] = {
+        {1, 5, 11, 8, 1},    // fits one thread
+        {1, 24, 11, 8, 3},   // grows at once to what keeps each band within the budget
+        {1, 24, 4.5, 8, 6},  // a tighter frame takes more bands for the same work
+        {1, 90, 4.5, 8, 8},  // never past half the cores
+        {3, 20, 11, 8, 3},   // 20 ms still wants 2, no reason to drop from 3 yet
+        {3, 16, 11, 8, 2},   // clearly fits in two: one fewer
+        {8, 1, 11, 8, 7},    // one step down a frame
+        {2, 1e300, 1, 8, 8}, // wild work figures stay in range
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AutomaticBands(c.current, c.work, c.budget, c.most), c.want)
+            << c.current << " bands, work " << c.work << " ms, budget " << c.budget;
+}
