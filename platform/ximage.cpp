@@ -121,6 +121,26 @@ void ConvertRow(const SurfacePixels& p, const PixelFormat& f, const uint8_t* src
     }
 }
 
+// Rows staged top-down, one request a rectangle. A surface's own segment
+// holds its rows bottom-up, which X takes only a row at a time, and at 4K a
+// server copying thousands of one-row images a frame costs more than the
+// drawing. The stage is filled from its start on; one frame's rectangles
+// fit in it, so the server reads a frame's rows while the next one is drawn
+// (the surface itself is never read by the server), and the wait for the
+// server comes only when the stage starts over.
+struct Stage {
+    xcb_connection_t* connection = nullptr;
+    std::unique_ptr<SharedMemory> memory;
+    size_t used = 0;
+};
+
+Stage& TheStage() {
+    // Never destroyed: at exit the connection may be gone before it, and the
+    // segment, already marked for removal, goes with the process.
+    static Stage* stage = new Stage;
+    return *stage;
+}
+
 } // namespace
 
 std::unique_ptr<SharedMemory> SharedMemory::Create(size_t bytes) {
@@ -220,6 +240,39 @@ uint64_t PutRect(uint32_t window, const SurfacePixels& p, int32_t x0, int32_t ro
     const int bytesPerPixel = p.depth / 8;
 
     if (p.shared && CanShareDirectly(p.depth)) {
+        const size_t rowBytes = (static_cast<size_t>(w) * bytesPerPixel + 3) & ~size_t{3};
+        const size_t bytes = rowBytes * static_cast<size_t>(h);
+        Stage& stage = TheStage();
+        if (stage.connection != c || !stage.memory || stage.memory->Size() < bytes) {
+            // Room for a whole surface, so a frame's rectangles rarely wait.
+            const size_t surfaceBytes = static_cast<size_t>(p.stride) * static_cast<size_t>(p.height);
+            stage.memory.reset();
+            stage.memory = SharedMemory::Create(std::max(bytes, surfaceBytes) + 64 * 1024);
+            stage.connection = c;
+            stage.used = 0;
+        }
+        if (stage.memory) {
+            if (stage.used + bytes > stage.memory->Size()) {
+                Sync(); // the server has read everything staged before
+                stage.used = 0;
+            }
+            uint8_t* out = stage.memory->Data() + stage.used;
+            for (int32_t i = 0; i < h; ++i) {
+                const int32_t row = row0 + h - 1 - i; // top of the block first
+                std::memcpy(out + rowBytes * static_cast<size_t>(i),
+                            p.bits + static_cast<ptrdiff_t>(row) * p.stride + x0 * bytesPerPixel,
+                            static_cast<size_t>(w) * bytesPerPixel);
+            }
+            xcb_shm_put_image(
+                c, window, gc, static_cast<uint16_t>(rowBytes / bytesPerPixel), static_cast<uint16_t>(h), 0,
+                0, static_cast<uint16_t>(w), static_cast<uint16_t>(h), static_cast<int16_t>(destX),
+                static_cast<int16_t>(destY), static_cast<uint8_t>(f.depth), XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                stage.memory->Segment(), static_cast<uint32_t>(stage.used));
+            xcb_flush(c);
+            stage.used += (bytes + 63) & ~size_t{63};
+            return static_cast<uint64_t>(w) * static_cast<uint64_t>(h);
+        }
+        // No stage: the surface's own rows, one request each.
         // The segment holds the rows bottom-up; X reads images top-down, so
         // each row is its own one-line image. The requests carry no pixels.
         const uint8_t* base = p.shared->Data();

@@ -298,10 +298,10 @@ int32_t BandsWanted() {
     return r.setting == 0 ? r.automatic : r.setting;
 }
 
-void Adapt(double workMs, double besidesMs) {
+void Adapt(double workMs, double wallMs, double besidesMs) {
     Recorder& r = Batch;
     if (r.setting != 0) return;
-    r.automatic = AutomaticBands(r.automatic, workMs, BandBudgetMs(besidesMs), MaxThreads());
+    r.automatic = AutomaticBands(r.automatic, workMs, wallMs, BandBudgetMs(besidesMs), MaxThreads());
 }
 
 template <class T> size_t Push(std::vector<T>& v, const T& value) {
@@ -445,7 +445,9 @@ int PlumeFlushBatch() {
     uint32_t pattern[4];
     std::memcpy(pattern, DitherPattern, sizeof pattern);
     PlumeRecording = false;
+    const double drawStart = WallMs();
     Pool().Run(count, std::min<int32_t>(static_cast<int32_t>(count), MaxThreads()) - 1);
+    const double drawMs = WallMs() - drawStart;
     PlumeRecording = true;
     Plume = mine;
     PlumeColourWord = word;
@@ -455,7 +457,7 @@ int PlumeFlushBatch() {
     double work = 0;
     for (double ms : r.bandMs)
         work += ms;
-    Adapt(work, recordMs + r.presentMs);
+    Adapt(work, drawMs, recordMs + r.presentMs);
     // What is drawn is drawn: later notes start from the state reached now,
     // a current bitmap fill included.
     r.recordStart = WallMs();
@@ -486,7 +488,8 @@ int PlumeEndBatch() {
     if (r.direct) {
         r.direct = false;
         r.lastBands = 1;
-        Adapt(ThreadMs() - r.directStart, r.presentMs);
+        const double work = ThreadMs() - r.directStart;
+        Adapt(work, work, r.presentMs);
         return 0;
     }
     if (!PlumeRecording) return 0;
@@ -500,12 +503,17 @@ void PlumeNotePresentTime(double ms) {
     if (ms > 0 && ms < 1e6) Batch.presenting += ms;
 }
 
-// The automatic count follows the work of the last frame: as many bands as
-// keep each within the budget, one fewer once the work has clearly shrunk.
-int32_t AutomaticBands(int32_t current, double workMs, double budgetMs, int32_t most) {
-    const auto want = static_cast<int32_t>(std::min(workMs / budgetMs, 1e6)) + 1;
+// The automatic count follows the last frame: as many bands as keep each
+// band's work within the budget, one more while the bands together still
+// took longer than it (they are rarely even, and share the machine), one
+// fewer once both work and time clearly fit in fewer.
+int32_t AutomaticBands(int32_t current, double workMs, double wallMs, double budgetMs, int32_t most) {
+    auto want = static_cast<int32_t>(std::min(workMs / budgetMs, 1e6)) + 1;
+    if (wallMs > budgetMs) want = std::max(want, current + 1);
     if (want > current) return std::min(want, most);
-    if (current > 1 && workMs < 0.75 * budgetMs * (current - 1)) return current - 1;
+    if (current > 1 && workMs < 0.75 * budgetMs * (current - 1) &&
+        wallMs * current < 0.75 * budgetMs * (current - 1))
+        return current - 1;
     return current;
 }
 

@@ -53,9 +53,11 @@ void RecordFillPath(const PlumePoint* points, const uint8_t* verbs, int count, i
 // The automatic band count, kept apart to be checked on its own. The budget
 // is what one band's drawing may take of the saver's 15 ms frame when the
 // rest of the frame (noting the operations, presenting) takes besidesMs: no
-// less than 4 ms is left for that, and drawing gets at least 3. The count
-// for the last frame's drawing work (processor time over all bands) grows
-// at once to keep every band within the budget, up to `most`, and shrinks by
-// one once the work clearly fits in fewer.
+// less than 4 ms is left for that, and drawing gets at least 3. From the
+// last frame's drawing, workMs of processor time over all its bands and
+// wallMs from start to end, the count grows at once to keep every band's
+// work within the budget, by one more while the drawing took longer than
+// the budget, never past `most`; it shrinks by one once both would clearly
+// fit in fewer.
 double BandBudgetMs(double besidesMs);
-int32_t AutomaticBands(int32_t current, double workMs, double budgetMs, int32_t most);
+int32_t AutomaticBands(int32_t current, double workMs, double wallMs, double budgetMs, int32_t most);

@@ -127,9 +127,10 @@ TEST(Bands, BatchesOverThreadsDrawTheFramesOfOneThread) {
 } // namespace
 
 // The automatic count: enough bands that each stays within the budget, at
-// once; one fewer only when the work clearly fits; never past `most`. The
-// budget leaves the frame at least 4 ms besides drawing, more when the
-// presents and the noting take more, and drawing never less than 3 ms.
+// once, and one more while the bands took longer than it; one fewer only
+// when work and time clearly fit; never past `most`. The budget leaves the
+// frame at least 4 ms besides drawing, more when the presents and the
+// noting take more, and drawing never less than 3 ms.
 TEST(Bands, AutomaticCountFollowsTheWorkAndWhatTheFrameNeedsBesides) {
     struct Budget {
         double besides, budget;
@@ -139,20 +140,24 @@ TEST(Bands, AutomaticCountFollowsTheWorkAndWhatTheFrameNeedsBesides) {
 
     struct Case {
         int32_t current;
-        double work, budget;
+        double work, wall, budget;
         int32_t most, want;
     };
     const Case cases[] = {
-        {1, 5, 11, 8, 1},    // fits one thread
-        {1, 24, 11, 8, 3},   // grows at once to what keeps each band within the budget
-        {1, 24, 4.5, 8, 6},  // a tighter frame takes more bands for the same work
-        {1, 90, 4.5, 8, 8},  // never past half the cores
-        {3, 20, 11, 8, 3},   // 20 ms still wants 2, no reason to drop from 3 yet
-        {3, 16, 11, 8, 2},   // clearly fits in two: one fewer
-        {8, 1, 11, 8, 7},    // one step down a frame
-        {2, 1e300, 1, 8, 8}, // wild work figures stay in range
+        {1, 5, 5, 11, 8, 1},       // fits one thread
+        {1, 24, 24, 11, 8, 3},     // grows at once to what keeps each band within the budget
+        {1, 24, 24, 4.5, 8, 6},    // a tighter frame takes more bands for the same work
+        {3, 22, 9, 10, 8, 3},      // within the budget by work and by time
+        {3, 22, 12, 10, 8, 4},     // the bands took longer than the budget: one more
+        {1, 90, 90, 4.5, 8, 8},    // never past half the cores
+        {8, 90, 20, 4.5, 8, 8},    //   not even when late
+        {3, 20, 8, 11, 8, 3},      // 20 ms still wants 2, no reason to drop from 3 yet
+        {3, 16, 5, 11, 8, 2},      // clearly fits in two: one fewer
+        {4, 22, 7, 10.35, 8, 4},   // fits in three by work, but three would take too long
+        {8, 1, 0.5, 11, 8, 7},     // one step down a frame
+        {2, 1e300, 1e300, 1, 8, 8} // wild figures stay in range
     };
     for (const Case& c : cases)
-        EXPECT_EQ(AutomaticBands(c.current, c.work, c.budget, c.most), c.want)
-            << c.current << " bands, work " << c.work << " ms, budget " << c.budget;
+        EXPECT_EQ(AutomaticBands(c.current, c.work, c.wall, c.budget, c.most), c.want)
+            << c.current << " bands, work " << c.work << " ms over " << c.wall << " ms, budget " << c.budget;
 }
