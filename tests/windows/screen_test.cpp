@@ -233,6 +233,65 @@ TEST_F(ScreenTest, EveryKindShowsTheBottomRowAtTheBottomAndCopiesOnlyTheDirtyRec
     }
 }
 
+// Shared rows reach the server through a stage, a rectangle at a time, and
+// the stage starts over once it is full. Every pixel different, rectangles
+// of odd sizes at odd places, presented until the stage has started over
+// more than once, each frame changing every pixel first: the window shows
+// exactly the surface's last frame where it was presented, and the frame
+// before it elsewhere.
+TEST_F(ScreenTest, SharedRowsArriveExactlyAsTheStageStartsOver) {
+    if (!ServerTakesSharedMemory()) GTEST_SKIP() << "no shared memory";
+    if (GetScreenCaps().depth <= 8) GTEST_SKIP() << "a palettised screen";
+    const int W = 97, H = 61;
+    UseDeep(true);
+    SurfaceWindow w;
+    ASSERT_TRUE(w.Open(W, H));
+    WaitExposed(&w);
+    auto* s = dynamic_cast<CreateDIBSectRegion*>(w.region);
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(s->Depth(), 32);
+    const int stride = W * 4;
+    auto colour = [](int frame, int x, int y) {
+        return static_cast<uint32_t>((x * 0x0301 + y * 0x050007 + frame * 0x0B0D0F) & 0xFFFFFF);
+    };
+    auto draw = [&](int frame) {
+        for (int y = 0; y < H; ++y) // surface row y is window line H - 1 - y
+            for (int x = 0; x < W; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->bits) + y * stride)[x] =
+                    colour(frame, x, H - 1 - y);
+    };
+    // Dirty rectangles count their rows from the surface's first (the
+    // window's bottom line) and are widened to columns 0, 4, 8, ...
+    const Rect parts[] = {{0, 0, 97, 61}, {8, 3, 52, 60}, {4, 0, 12, 1}, {60, 20, 97, 61}, {0, 59, 97, 61}};
+    constexpr int Frames = 30; // about 270 KB through a stage of about 90
+    for (int frame = 0; frame < Frames; ++frame) {
+        draw(frame);
+        const Rect& r = parts[frame % 5];
+        s->Present(&r);
+    }
+    // Each pixel shows the last frame presented where it is.
+    std::vector<int> lastFrame(W * H, -1);
+    for (int frame = 0; frame < Frames; ++frame) {
+        const Rect& r = parts[frame % 5];
+        for (int y = H - r.bottom; y < H - r.top; ++y)
+            for (int x = r.left & ~3; x < std::min(W, (r.right + 3) & ~3); ++x)
+                lastFrame[y * W + x] = frame;
+    }
+    const std::vector<uint32_t> shown = ReadWindow(&w, W, H);
+    ASSERT_EQ(shown.size(), size_t(W * H));
+    int wrong = 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const uint32_t want = ScreenPixel(colour(lastFrame[y * W + x], x, y));
+            if (shown[y * W + x] != want && ++wrong <= 5)
+                ADD_FAILURE() << "at " << x << "," << y << ": " << std::hex << shown[y * W + x]
+                              << " instead of " << want << " (frame " << std::dec << lastFrame[y * W + x]
+                              << ")";
+        }
+    EXPECT_EQ(wrong, 0);
+    w.DestroyWindow();
+}
+
 TEST_F(ScreenTest, DeepScreensGetTrueColourAndTransparencyWithOrWithoutSharedMemory) {
     if (GetScreenCaps().depth <= 8) GTEST_SKIP() << "a palettised screen";
     UseDeep(false);
