@@ -132,6 +132,7 @@ struct Stage {
     xcb_connection_t* connection = nullptr;
     std::unique_ptr<SharedMemory> memory;
     size_t used = 0;
+    size_t refused = 0; // the size the server last refused: not asked again every frame
 };
 
 Stage& TheStage() {
@@ -243,13 +244,18 @@ uint64_t PutRect(uint32_t window, const SurfacePixels& p, int32_t x0, int32_t ro
         const size_t rowBytes = (static_cast<size_t>(w) * bytesPerPixel + 3) & ~size_t{3};
         const size_t bytes = rowBytes * static_cast<size_t>(h);
         Stage& stage = TheStage();
-        if (stage.connection != c || !stage.memory || stage.memory->Size() < bytes) {
-            // Room for a whole surface, so a frame's rectangles rarely wait.
-            const size_t surfaceBytes = static_cast<size_t>(p.stride) * static_cast<size_t>(p.height);
+        // Room for a whole surface, so a frame's rectangles rarely wait.
+        const size_t wanted =
+            std::max(bytes, static_cast<size_t>(p.stride) * static_cast<size_t>(p.height)) + 64 * 1024;
+        if (stage.connection != c) {
+            if (stage.memory) stage.memory->ForgetServer(); // attached by a connection that is gone
+            stage = {c, nullptr, 0, 0};
+        }
+        if ((!stage.memory || stage.memory->Size() < bytes) && (!stage.refused || wanted < stage.refused)) {
             stage.memory.reset();
-            stage.memory = SharedMemory::Create(std::max(bytes, surfaceBytes) + 64 * 1024);
-            stage.connection = c;
+            stage.memory = SharedMemory::Create(wanted);
             stage.used = 0;
+            stage.refused = stage.memory ? 0 : wanted;
         }
         if (stage.memory) {
             if (stage.used + bytes > stage.memory->Size()) {

@@ -21,6 +21,9 @@ class SharedMemory {
     uint8_t* Data() const { return data; }
     size_t Size() const { return size; }
     uint32_t Segment() const { return segment; }
+    // The connection that attached the segment is gone: the destructor then
+    // only unmaps it.
+    void ForgetServer() { segment = 0; }
 
   private:
     SharedMemory() = default;
