@@ -66,9 +66,12 @@ wait_gone() {
 # The mapped windows of ours covering the whole screen (saver, benchmark).
 fullscreen_windows() {
     local w
-    for w in $(xdotool search --onlyvisible --class pavocube 2>/dev/null); do
-        xwininfo -id "$w" 2>/dev/null | grep -q 'Width: 1024' &&
-            xwininfo -id "$w" 2>/dev/null | grep -q 'Height: 768' && echo "$w"
+    # Top-level windows only (there is no window manager here): the dialog's
+    # controls are windows too, and asking each of them made one look slow
+    # enough on a busy machine to miss a benchmark of five seconds.
+    for w in $(xdotool search --onlyvisible --maxdepth 1 --class pavocube 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Width: 1024/ {w = 1} /Height: 768/ {h = 1} END {exit !(w && h)}' &&
+            echo "$w"
     done
     return 0
 }
