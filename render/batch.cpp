@@ -93,18 +93,21 @@ struct Recorder {
 
 Recorder Batch;
 
-// Processor time of the calling thread: what drawing costs, not how long
-// the thread waited for a core on a busy machine.
-double ThreadMs() {
+double ClockMs(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(clock, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
+// Processor time of the calling thread: what drawing costs, not how long
+// the thread waited for a core on a busy machine.
+double ThreadMs() {
+    return ClockMs(CLOCK_THREAD_CPUTIME_ID);
+}
+
+// Time as the frame sees it: noting, the bands' drawing from start to end.
 double WallMs() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    return ClockMs(CLOCK_MONOTONIC);
 }
 
 int32_t MaxThreads() {
