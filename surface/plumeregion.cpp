@@ -7,8 +7,6 @@
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
 
-#include <chrono>
-
 namespace {
 
 // Brightness in [0, 1]; NaN (a degenerate normal) reads as dark.
@@ -71,10 +69,8 @@ void PlumeRegion::EndDraw() {
 
 void PlumeRegion::Present(const Rect* dirty) {
     PlumeFlushBatch();
-    const auto start = std::chrono::steady_clock::now();
-    CopyToWindow(ComputePresentGeometry(rect.right, rect.bottom, originX, originY, dirty));
-    PlumeNotePresentTime(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    TimedPresent(
+        [&] { CopyToWindow(ComputePresentGeometry(rect.right, rect.bottom, originX, originY, dirty)); });
 }
 
 void PlumeRegion::SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3, double brightness,

@@ -8,6 +8,7 @@
 #include "render/plume.h"
 #include "settings/screencaps.h"
 
+#include <chrono>
 #include <cstdint>
 
 // "The window" a surface presents to, as far as the plain layers need it.
@@ -40,6 +41,15 @@ struct PresentGeometry {
 // copies the whole surface.
 PresentGeometry ComputePresentGeometry(int32_t surfaceWidth, int32_t surfaceHeight, int32_t originX,
                                        int32_t originY, const Rect* dirty);
+
+// Runs one present (a copy to the screen and any wait for it) and tells the
+// renderer how long it took, so that the automatic bands leave it room.
+template <class Copy> void TimedPresent(Copy copy) {
+    const auto start = std::chrono::steady_clock::now();
+    copy();
+    PlumeNotePresentTime(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
 
 class PlumeRegion {
   public:

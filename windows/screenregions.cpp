@@ -136,8 +136,11 @@ void BackingStoreRegion::BeginDraw() {
 }
 
 void BackingStoreRegion::EndDraw() {
+    // The frame's batch ends first (what no Present drew is drawn now, and
+    // the automatic bands learn its work); the rectangles are shown after.
+    ScreenRegion::EndDraw();
     drawing = false;
-    Flush();
+    TimedPresent([this] { Flush(); });
 }
 
 void BackingStoreRegion::CopyToWindow(const PresentGeometry& g) {

@@ -292,6 +292,38 @@ TEST_F(ScreenTest, SharedRowsArriveExactlyAsTheStageStartsOver) {
     w.DestroyWindow();
 }
 
+// A frame drawn in bands ends its batch at EndDraw on every kind of
+// surface: what no Present drew is drawn then (and the automatic count
+// learns the frame's work there, as it does nowhere else).
+TEST_F(ScreenTest, EveryKindDrawsItsBatchAtTheEndOfTheFrame) {
+    const int W = 40, H = 30;
+    PlumeSetBandThreads(2);
+    for (Kind kind : {Kind::Shared, Kind::BackingStore, Kind::Plain}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        if (kind == Kind::Shared && !ServerTakesSharedMemory()) continue;
+        if (kind == Kind::BackingStore && GetScreenCaps().depth <= 8) continue;
+        UseDeep(true);
+        SurfaceWindow w;
+        ASSERT_TRUE(w.Open(W, H));
+        WaitExposed(&w);
+        if (kind == Kind::BackingStore) UseRegion(w, new BackingStoreRegion(0, GetScreenCaps()), W, H);
+        if (kind == Kind::Plain) UseRegion(w, new SetDIBitsRegion(0, GetScreenCaps(), true), W, H);
+        auto* s = dynamic_cast<ScreenRegion*>(w.region);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->Depth(), 32);
+        FillRows(s, 0, H, 0, 0);
+        s->BeginDraw();
+        s->SetColour(255, 255, 255, 0, 1.0, 0);
+        const int32_t x = (W / 2) << 16, y = (H / 2) << 16;
+        s->FillQuad({-x, -y}, {x, -y}, {x, y}, {-x, y});
+        s->EndDraw();
+        const auto* px = static_cast<const uint8_t*>(s->bits);
+        EXPECT_EQ(px[0], 255) << "the frame's fill was not drawn by EndDraw";
+        w.DestroyWindow();
+    }
+    PlumeSetBandThreads(1);
+}
+
 TEST_F(ScreenTest, DeepScreensGetTrueColourAndTransparencyWithOrWithoutSharedMemory) {
     if (GetScreenCaps().depth <= 8) GTEST_SKIP() << "a palettised screen";
     UseDeep(false);
