@@ -61,11 +61,18 @@ struct ActiveEdges {
             active[j] = e;
         }
     }
+    // True when exactly the two edges now active go on through `row`: neither
+    // ends before it and no pending edge starts by then, so x steps by dx
+    // alone, with no list upkeep.
+    bool OnlyTwoThrough(int32_t row) const {
+        if (count != 2) return false;
+        if (next < pendingCount && pending[next]->firstRow <= row) return false;
+        return active[0]->LastRow() >= row && active[1]->LastRow() >= row;
+    }
     // Update(row) where it would only step two edges that both go on
     // through this row, with none joining: then just that (and their order).
     void Advance(int32_t row) {
-        if (count == 2 && (next >= pendingCount || pending[next]->firstRow > row) &&
-            active[0]->LastRow() >= row && active[1]->LastRow() >= row) {
+        if (OnlyTwoThrough(row)) {
             active[0]->x = Step(active[0]->x, active[0]->dx);
             active[1]->x = Step(active[1]->x, active[1]->dx);
             if (active[0]->x > active[1]->x) std::swap(active[0], active[1]);
@@ -256,15 +263,6 @@ struct RowSpans {
     }
 };
 
-// True when the five sub-rows of pixel row y see exactly the two edges now
-// active and no others: neither ends and no pending edge starts inside the
-// row. Their x values then step by dx alone, with no list upkeep.
-bool TwoEdgeRow(const ActiveEdges& edges, int32_t lastSubRow) {
-    if (edges.count != 2) return false;
-    if (edges.next < edges.pendingCount && edges.pending[edges.next]->firstRow <= lastSubRow) return false;
-    return edges.active[0]->LastRow() >= lastSubRow && edges.active[1]->LastRow() >= lastSubRow;
-}
-
 // Edges that start exactly at the first sub-row of a row join the list
 // here, without the general update, when that leaves two edges for the
 // whole row (the top row of most convex shapes). They are stepped back by
@@ -289,7 +287,7 @@ void JoinAtRowStart(ActiveEdges& edges, int32_t firstSubRow, int32_t lastSubRow)
     }
 }
 
-// The common row between two edges alone (TwoEdgeRow): inside the clip,
+// The common row between two edges alone (ActiveEdges::OnlyTwoThrough): inside the clip,
 // the edges in the same order at all five sub-rows and apart at each, and
 // narrow (NarrowRow::Fits). Each sub-row's span then runs from one edge's x
 // to the other's, and since x moves in a straight line (checked exactly at
@@ -362,7 +360,7 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             bool twoEdges = false;
             if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
             if (edges.count == 2) {
-                twoEdges = TwoEdgeRow(edges, lastSub) &&
+                twoEdges = edges.OnlyTwoThrough(lastSub) &&
                            (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
             }
             EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
