@@ -134,6 +134,18 @@ within() {
 }
 # Whether $1 > $2 (fractions).
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+# Takes the preview into $1 up to $2 times until it holds far more red-gold
+# than the logo alone did ($base_red): pictures have much more of it.
+wait_preview_red() {
+    local shot="$1" tries="$2" i r
+    for ((i = 0; i < tries; i++)); do
+        preview_shot "$shot"
+        r="$(red "$shot")"
+        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && return 0
+        sleep 0.3
+    done
+    return 1
+}
 
 # Whether picture $2 is the stored picture $1 (data/): same size, and at most
 # 40 pixels off by more than 10% (the stored ones were looked at when they
@@ -252,15 +264,7 @@ edit)
     xdotool key --clearmodifiers Return
     sleep 1
     wait_gone '^Open$' 5 || fail "the file chooser did not take the typed path"
-    seen=0
-    for ((i = 0; i < 10; i++)); do
-        preview_shot "$work/face.png"
-        # The logo has a little red-gold of its own; the picture far more.
-        r="$(red "$work/face.png")"
-        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && { seen=1; break; }
-        sleep 0.3
-    done
-    [ "$seen" = 1 ] || fail "the chosen picture does not show on the cubes"
+    wait_preview_red "$work/face.png" 10 || fail "the chosen picture does not show on the cubes"
     cp "$work/face.png" "$out/preview-with-face.png"
     echo "ok: the picture chosen with Browse shows on the cubes"
 
@@ -312,14 +316,7 @@ photos)
     wait_gone '^Picture Folder$' 3 || fail "the folder chooser did not close"
     type_into 94 209 "$work/photos"
     xdotool key --clearmodifiers Tab
-    seen=0
-    for ((i = 0; i < 30; i++)); do
-        preview_shot "$work/photos.png"
-        r="$(red "$work/photos.png")"
-        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && { seen=1; break; }
-        sleep 0.3
-    done
-    [ "$seen" = 1 ] || fail "the folder's pictures do not show on the cubes"
+    wait_preview_red "$work/photos.png" 30 || fail "the folder's pictures do not show on the cubes"
     import -window "$dlg" "$out/dialog-photos.png"
     echo "ok: the folder's pictures show on the cubes as faces turn away"
     click_at 15 237  # Smooth pictures: off
