@@ -215,6 +215,7 @@ FaceImage* PictureFolder::Take() {
     handedOut[image] = ready.path;
     everHandedOut.insert(ready.path);
     status.handedOut = static_cast<int32_t>(everHandedOut.size());
+    ++status.taken;
     return image;
 }
 

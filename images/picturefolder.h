@@ -76,6 +76,7 @@ class PictureFolder : public PictureSource {
         int32_t files = 0;               // files of a known type found
         int32_t opened = 0;              // different files opened
         int32_t handedOut = 0;           // different files given to faces
+        int32_t taken = 0;               // pictures given to faces, a file again each time it comes back
         std::vector<std::string> failed; // files that could not be opened, in the order met
     };
     Status GetStatus() const;

@@ -65,6 +65,7 @@ int32_t CubeAnimation::PictureSide() const {
 void CubeAnimation::PreparePictures(const CubeSettings& s) {
     pictures.smooth = s.smooth;
     pictures.fit = s.fit;
+    pictures.shownMs = 1000u * static_cast<uint32_t>(kPictureTimeRange.Clamp(s.pictureTime));
     for (int k = 0; k < 6; ++k)
         pictures.fixed[k] = !s.imageName[k].empty();
     if (s.folder.empty()) {

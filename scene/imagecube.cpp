@@ -1,5 +1,6 @@
 // The picture cubes: orbit and tumble from the local time, integer facing
-// test, lit picture faces, letterboxing and the face-0 logo timer.
+// test, lit picture faces, letterboxing and the face-0 logo timer (off with
+// a picture folder).
 #include "scene/imagecube.h"
 
 #include "images/faceimage.h"
@@ -83,6 +84,7 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
     if (pictures) {
         smooth = pictures->smooth;
         fit = pictures->fit;
+        shownMs = pictures->shownMs;
         folder = pictures->folder;
     }
     logoUntil = FrameClock + 1000u * static_cast<uint32_t>(SceneRandom() & 15);
@@ -135,8 +137,9 @@ const Rect* ImageCube::Draw(PlumeRegion* surface) {
             DrawFace(surface, k, p);
             continue;
         }
-        // Never seen happening: the face is turned away.
-        if (k == 0 && logoUntil < FrameClock) SwitchLogo();
+        // Never seen happening: the face is turned away. A folder's photos
+        // are what its user wants to see: no logo in between.
+        if (k == 0 && !folder && logoUntil < FrameClock) SwitchLogo();
         if (faces[k].fromFolder) NextFolderPicture(faces[k]);
         faces[k].folder[pictureSet].seen = true;
     }
@@ -145,7 +148,7 @@ const Rect* ImageCube::Draw(PlumeRegion* surface) {
 
 void ImageCube::NextFolderPicture(Face& face) {
     FolderPicture& current = face.folder[pictureSet];
-    if (current.image && !(current.shown && FrameClock - current.shownSince >= kMinShownMs)) return;
+    if (current.image && !(current.shown && FrameClock - current.shownSince >= shownMs)) return;
     FaceImage* next = folder->Take();
     if (!next) return; // nothing ready: the face keeps what it shows
     folder->Give(current.image);

@@ -1,7 +1,8 @@
 // ImageCube: a picture cube circling the centre on a tilted orbit while it
 // tumbles; each face shows its picture in perspective, letterboxed when the
 // picture is clearly not square. Face 0 shows the built-in logo from time to
-// time, switching only while it is turned away from the viewer.
+// time, switching only while it is turned away from the viewer; with a
+// picture folder it never does: the faces show the user's photos only.
 #pragma once
 
 #include "render/plume.h"
@@ -16,6 +17,7 @@ class PictureSource;
 struct CubePictures {
     int32_t smooth = 0; // 1: faces drawn smaller than their picture take its halvings
     int32_t fit = 0;    // pictures that are not square: 0 letterboxed, 1 cropped to fill the face
+    uint32_t shownMs = 10000; // a folder picture stays at least this long on screen ("Cube" "PictureTime")
     // Pictures for the faces no image fixes (not owned; outlives the cubes).
     PictureSource* folder = nullptr;
     bool fixed[6] = {}; // faces whose image the settings name
@@ -40,9 +42,8 @@ class ImageCube : public SolidObject {
     // Surfaces (monitors) that each show their own folder pictures; the
     // animation says which one a frame is for.
     static constexpr int kPictureSets = 8;
-    // A folder picture stays at least this long on screen; it changes only
-    // while its face is turned away.
-    static constexpr uint32_t kMinShownMs = 10000;
+    // A folder picture stays at least shownMs on screen (CubePictures); it
+    // changes only while its face is turned away.
 
     struct FolderPicture {
         FaceImage* image = nullptr; // one reference, from the folder
@@ -83,6 +84,7 @@ class ImageCube : public SolidObject {
     Face faces[6];
     int32_t smooth = 0;
     int32_t fit = 0;
+    uint32_t shownMs = 10000;
     PictureSource* folder = nullptr;
     int pictureSet = 0; // the set of folder pictures the next Draw shows
 
@@ -90,7 +92,7 @@ class ImageCube : public SolidObject {
     void DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]);
     void SwitchLogo();
     // The face's next folder picture, when one is ready and the face may
-    // change (nothing shown yet, or shown kMinShownMs). Only while nobody
+    // change (nothing shown yet, or shown shownMs). Only while nobody
     // can see the face.
     void NextFolderPicture(Face& face);
 };

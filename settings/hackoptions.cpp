@@ -26,8 +26,14 @@ constexpr HackOption kTable[] = {
     {"folder", Text, "Cube", "Folder", kNoRange, "DIR", "pictures from this folder and its subfolders"},
     {"smooth", Switch, "General", "Smooth", kNoRange, nullptr,
      "smooth pictures on faces smaller than they are"},
-    {"fit", Switch, "Cube", "Fit", kNoRange, nullptr,
-     "crop pictures to fill the faces (else whole, with bands)"},
+    {"crop", Set, "Cube", "Fit", kNoRange, nullptr, "pictures fill the faces, cropped", nullptr, "1"},
+    {"whole", Set, "Cube", "Fit", kNoRange, nullptr, "whole pictures, with bands where they are not square",
+     nullptr, "0"},
+    {"fit", Switch, "Cube", "Fit", kNoRange, nullptr, "the older names of -crop and -whole (-no-fit)"},
+    {"picture-time", Count, "Cube", "PictureTime", kPictureTimeRange, "N",
+     "seconds a folder picture stays at least"},
+    {"captions", Choice, "Cube", "Captions", kNoRange, "none|name|date",
+     "under each folder picture: nothing, its file name, the date it was taken"},
     {"video", Switch, "General", "584912", kNoRange, nullptr, "video files may be face pictures"},
     {"fps", Flag, nullptr, nullptr, kNoRange, nullptr, "frames per second in a corner, and on stderr at exit",
      &HackOptions::fps},
@@ -82,6 +88,16 @@ void Override(HackOptions& o, const HackOption& row, std::string value) {
     o.overrides.push_back({row.section, row.key, std::move(value)});
 }
 
+// The place of word among the '|'-separated words, or -1.
+int ChoiceIndex(std::string_view words, std::string_view word) {
+    for (int index = 0;; ++index) {
+        const size_t bar = words.find('|');
+        if (words.substr(0, bar) == word) return index;
+        if (bar == std::string_view::npos) return -1;
+        words.remove_prefix(bar + 1);
+    }
+}
+
 std::string RangeText(const HackOption& row) {
     if (row.kind == Count)
         return std::to_string(static_cast<int>(row.range.low)) + " to " +
@@ -116,6 +132,10 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
             o.*(row->flag) = true;
             continue;
         }
+        if (row->kind == Set) {
+            Override(o, *row, row->setTo);
+            continue;
+        }
         if (i + 1 >= args.size()) {
             error = args[i] + " wants a value";
             return false;
@@ -123,6 +143,13 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
         const std::string& value = args[++i];
         if (row->kind == Text) {
             Override(o, *row, value);
+        } else if (row->kind == Choice) {
+            const int index = ChoiceIndex(row->value, value);
+            if (index < 0) {
+                error = args[i - 1] + " wants one of " + row->value + ": " + value;
+                return false;
+            }
+            Override(o, *row, std::to_string(index));
         } else if (row->kind == Count) {
             long long n = 0;
             if (!ReadCount(value, n)) {

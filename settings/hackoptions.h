@@ -17,6 +17,8 @@ enum class HackOptionKind {
     Real,   // a real, clamped to range, stored as "%f" text like the dialog's
     Switch, // -name gives 1, -no-name gives 0
     Text,   // any text (a folder, say)
+    Choice, // one word of value ("none|name|date"), stored as its index
+    Set,    // no value: sets the key to setTo (-whole is Fit 0)
     Flag,   // no profile key: sets a flag of the run
 };
 
@@ -28,9 +30,10 @@ struct HackOption {
     const char* section; // the profile key the option stands in for (not for a Flag)
     const char* key;
     SettingRange range;  // Count and Real
-    const char* value;   // the value's name in the usage text ("N", "X"); null for switches and flags
+    const char* value;   // the value's name in the usage text ("N", "X"); Choice: its words
     const char* summary; // one line for the usage text
     bool HackOptions::*flag = nullptr; // Flag: the flag it sets
+    const char* setTo = nullptr;       // Set: the value it stores
 };
 
 // What the options of one command line ask for.

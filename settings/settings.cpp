@@ -142,7 +142,15 @@ void LoadSettings(CubeSettings& s) {
     s.boxSpacing = ProfileReal("Box", "Spacing", "0.5");
     s.folder = GetProfileString("Cube", "Folder", "");
     s.smooth = GetProfileInt("General", "Smooth", 1) != 0 ? 1 : 0;
-    s.fit = GetProfileInt("Cube", "Fit", 0) != 0 ? 1 : 0;
+    // Photos from a folder fill the faces unless told otherwise; single
+    // face images keep their whole picture.
+    s.fit = GetProfileInt("Cube", "Fit", s.folder.empty() ? 0 : 1) != 0 ? 1 : 0;
+    // Kept to the ranges the dialog keeps them to: a picture time of 0 would
+    // turn every face over each frame, an unknown caption mode draws none.
+    s.pictureTime = kPictureTimeRange.Clamp(GetProfileInt("Cube", "PictureTime", 10));
+    s.captions = GetProfileInt("Cube", "Captions", 0);
+    if (s.captions < kCaptionsNone || s.captions > kCaptionsDate) s.captions = kCaptionsNone;
+    s.sameOnAllMonitors = GetProfileInt("General", "SameOnAllMonitors", 0) != 0 ? 1 : 0;
     s.allowVideo = GetProfileInt("General", "584912", 0) != 0 ? 1 : 0;
 }
 
@@ -166,6 +174,8 @@ bool SaveSettings(const CubeSettings& s) {
     ok = p.Set("Box", "Spacing", FormatFixed(s.boxSpacing)) && ok;
     ok = p.Set("Cube", "Folder", s.folder) && ok;
     ok = p.Set("Cube", "Fit", std::to_string(s.fit)) && ok;
+    ok = p.Set("Cube", "PictureTime", std::to_string(s.pictureTime)) && ok;
+    ok = p.Set("Cube", "Captions", std::to_string(s.captions)) && ok;
     ok = p.Set("General", "Smooth", std::to_string(s.smooth)) && ok;
     ok = p.Set("General", "584912", std::to_string(s.allowVideo)) && ok;
     // A name that cannot be stored (a line break in it) fails the save

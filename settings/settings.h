@@ -25,7 +25,10 @@ struct CubeSettings {
     int32_t screenDepth = 32;  // planes x bits per pixel of the screen
     std::string folder;        // "Cube" "Folder": pictures for the faces no image fixes; empty = none
     int32_t smooth = 1;        // "General" "Smooth": 1 averages the texels a pixel covers, 0 takes one
-    int32_t fit = 0;           // "Cube" "Fit": 0 letterboxes pictures that are not square, 1 crops them
+    int32_t fit = 0;           // "Cube" "Fit": 0 whole picture (bands), 1 crops to fill; default 1 with a folder
+    int32_t pictureTime = 10;  // "Cube" "PictureTime": seconds a folder picture stays at least
+    int32_t captions = 0;      // "Cube" "Captions": 0 none, 1 the file name, 2 the date taken
+    int32_t sameOnAllMonitors = 0; // "General" "SameOnAllMonitors" (read only): 1 mirrors the scene
     int32_t allowVideo = 0;    // "General" "584912": video files open as faces (read at start-up)
 };
 
@@ -42,7 +45,10 @@ struct SettingRange {
 };
 inline constexpr SettingRange kCubeNumberRange{1, 16}, kCubeSizeRange{0.5, 6.0}, kCubeSpeedRange{-10.0, 10.0},
     kBoxNumberRange{0, 256}, kBoxSizeRange{0.1, 6.0}, kBoxSpeedRange{-10.0, 10.0},
-    kBoxSpacingRange{0.0, 1000.0};
+    kBoxSpacingRange{0.0, 1000.0}, kPictureTimeRange{3, 600}, kCaptionsRange{0, 2};
+
+// What the faces write along a folder picture's lower edge.
+enum PictureCaptions : int32_t { kCaptionsNone = 0, kCaptionsName = 1, kCaptionsDate = 2 };
 
 // The edit texts of the dialog's seven numeric fields.
 struct SettingsText {

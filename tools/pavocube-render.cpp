@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
     for (const std::string& file : result.unreadable)
         std::fprintf(stderr, "pavocube-render: cannot open the picture %s\n", file.c_str());
     if (result.folderFiles >= 0)
-        std::fprintf(stderr, "pavocube-render: picture folder: %d files, %d opened, %d shown\n",
-                     result.folderFiles, result.folderOpened, result.folderShown);
+        std::fprintf(stderr, "pavocube-render: picture folder: %d files, %d opened, %d shown, %d times on a face\n",
+                     result.folderFiles, result.folderOpened, result.folderShown, result.folderTaken);
     if (result.error.empty() && !video.Close(error)) {
         std::fprintf(stderr, "pavocube-render: %s: %s\n", options.video.c_str(), error.c_str());
         return 1;

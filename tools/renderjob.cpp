@@ -289,6 +289,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         result.folderFiles = status.files;
         result.folderOpened = status.opened;
         result.folderShown = status.handedOut;
+        result.folderTaken = status.taken;
         result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
     }
     if (!ms.empty()) {

@@ -55,6 +55,7 @@ struct RenderResult {
     std::vector<std::string> unreadable;
     // With a picture folder: files of a picture type found, opened, put on faces.
     int folderFiles = -1, folderOpened = 0, folderShown = 0;
+    int folderTaken = 0; // pictures put on faces, counting a file each time it came back
 };
 
 // Makes the surface to draw on (null: the in-memory surface of options.depth).

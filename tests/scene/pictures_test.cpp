@@ -83,7 +83,7 @@ struct FolderRun {
 
 // Frames 0..frames-1 of the animation on one surface (picture set 0),
 // checking every cube's folder faces: a picture changes only while its face
-// is turned away, after kMinShownMs on screen, and never on a fixed face.
+// is turned away, after shownMs on screen, and never on a fixed face.
 FolderRun RunFolderFaces(CubeAnimation& a, MemoryRegion& s, CCAnimationView* view, int frames,
                          const std::function<void()>& beforeFrame = {}) {
     FolderRun run;
@@ -102,6 +102,7 @@ FolderRun RunFolderFaces(CubeAnimation& a, MemoryRegion& s, CCAnimationView* vie
         s.EndDraw();
         for (ThreeDObject* o = a.objects.head; o; o = o->next) {
             const auto& cube = *static_cast<ImageCube*>(o);
+            EXPECT_EQ(cube.showLogo, 0) << "the logo came between the folder's pictures at frame " << i;
             for (int k = 0; k < 6; ++k) {
                 FaceImage* now = cube.faces[k].folder[0].image;
                 FaceImage* was = before[&cube.faces[k]];
@@ -115,7 +116,7 @@ FolderRun RunFolderFaces(CubeAnimation& a, MemoryRegion& s, CCAnimationView* vie
                     const auto seen = firstSeen.find(was);
                     EXPECT_NE(seen, firstSeen.end()) << "a picture replaced before anybody saw it";
                     if (seen != firstSeen.end()) {
-                        EXPECT_GE(FrameClock - seen->second, ImageCube::kMinShownMs);
+                        EXPECT_GE(FrameClock - seen->second, cube.shownMs);
                         firstSeen.erase(seen); // its address may come back with another picture
                     }
                 }

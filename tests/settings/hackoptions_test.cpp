@@ -58,7 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Given{{"-no-video"}, "General", "584912", "0"},
                     Given{{"-folder", "/home/me/Pictures 2024"}, "Cube", "Folder", "/home/me/Pictures 2024"},
                     Given{{"-folder", ""}, "Cube", "Folder", ""},
-                    Given{{"-no-smooth"}, "General", "Smooth", "0"}, Given{{"-fit"}, "Cube", "Fit", "1"}));
+                    Given{{"-no-smooth"}, "General", "Smooth", "0"}, Given{{"-fit"}, "Cube", "Fit", "1"},
+                    Given{{"-no-fit"}, "Cube", "Fit", "0"}, Given{{"-crop"}, "Cube", "Fit", "1"},
+                    Given{{"-whole"}, "Cube", "Fit", "0"},
+                    Given{{"-picture-time", "30"}, "Cube", "PictureTime", "30"},
+                    Given{{"-picture-time", "1"}, "Cube", "PictureTime", "3"},
+                    Given{{"-picture-time", "9999"}, "Cube", "PictureTime", "600"},
+                    Given{{"-captions", "none"}, "Cube", "Captions", "0"},
+                    Given{{"-captions", "name"}, "Cube", "Captions", "1"},
+                    Given{{"-captions", "date"}, "Cube", "Captions", "2"}));
 
 TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     HackOptions o;
@@ -98,6 +106,9 @@ TEST(HackOptions, UnreadableValuesAreRefusedInOneLine) {
         {{"-cube-speed", "-"}, "-cube-speed"},
         {{"-cubes", "2", "-box-size"}, "-box-size"},
         {{"-folder"}, "-folder"},
+        {{"-captions", "Date"}, "-captions"},
+        {{"-captions", "nam"}, "-captions"},
+        {{"-captions"}, "-captions"},
     };
     for (const Bad& b : bad) {
         HackOptions o;
@@ -138,6 +149,7 @@ TEST(HackOptions, UsageListsEveryRow) {
     EXPECT_NE(usage.find("-cubes N"), std::string::npos);
     EXPECT_NE(usage.find("(1 to 16)"), std::string::npos);
     EXPECT_NE(usage.find("-[no-]transparency"), std::string::npos);
+    EXPECT_NE(usage.find("-captions none|name|date"), std::string::npos);
 }
 
 } // namespace

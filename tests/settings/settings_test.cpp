@@ -50,6 +50,32 @@ TEST(LoadSettings, ReadsStoredValuesAsStored) {
     EXPECT_EQ(s.failedImages, 1);
 }
 
+// The photo keys: crop by default only with a folder, the picture time and
+// caption mode kept to what the dialog offers, the mirror switch read only.
+TEST(LoadSettings, PhotoKeysDefaultsAndBounds) {
+    struct Case {
+        const char* profile;
+        int fit, pictureTime, captions, same;
+    } cases[] = {
+        {"", 0, 10, 0, 0},
+        {"[Cube]\nFolder=/photos\n", 1, 10, 0, 0},
+        {"[Cube]\nFolder=/photos\nFit=0\n", 0, 10, 0, 0},
+        {"[Cube]\nPictureTime=1\nCaptions=2\n[General]\nSameOnAllMonitors=1\n", 0, 3, 2, 1},
+        {"[Cube]\nPictureTime=100000\nCaptions=7\n", 0, 600, 0, 0},
+        {"[Cube]\nPictureTime=abc\nCaptions=-1\n", 0, 10, 0, 0},
+    };
+    for (const Case& c : cases) {
+        TempProfile p;
+        p.Write(c.profile);
+        CubeSettings s;
+        LoadSettings(s);
+        EXPECT_EQ(s.fit, c.fit) << c.profile;
+        EXPECT_EQ(s.pictureTime, c.pictureTime) << c.profile;
+        EXPECT_EQ(s.captions, c.captions) << c.profile;
+        EXPECT_EQ(s.sameOnAllMonitors, c.same) << c.profile;
+    }
+}
+
 TEST(LoadSettings, ScreenDepthComesFromTheScreen) {
     TempProfile p;
     SetScreenCapsProvider([] { return ScreenCaps{8, 0}; });
@@ -82,12 +108,14 @@ TEST(SaveSettings, WritesEveryKeyAndRoundTrips) {
     s.folder = "/home/me/Pictures";
     s.smooth = 0;
     s.fit = 1;
+    s.pictureTime = 45;
+    s.captions = kCaptionsDate;
     ASSERT_TRUE(SaveSettings(s));
     EXPECT_EQ(p.Read(),
               "[General]\nWin31UseDeep=1\nReportSpeed=1\n584912=1\nTransparency=1\nSmooth=0\n; keep\n"
               "[Cube]\nFixedFace=1\nImage1=/pics/a.bmp\nImage2=\nImage3=\nImage4=\nImage5=\n"
               "Image6=/pics/f.avi\nNumber=3\nSize=1.250000\nSpeed=-0.500000\n"
-              "Folder=/home/me/Pictures\nFit=1\n"
+              "Folder=/home/me/Pictures\nFit=1\nPictureTime=45\nCaptions=2\n"
               "[Box]\nNumber=12\nSize=0.300000\nSpeed=2.000000\nSpacing=0.125000\n");
     CubeSettings back;
     LoadSettings(back);
@@ -99,6 +127,8 @@ TEST(SaveSettings, WritesEveryKeyAndRoundTrips) {
     EXPECT_EQ(back.folder, "/home/me/Pictures");
     EXPECT_EQ(back.smooth, 0);
     EXPECT_EQ(back.fit, 1);
+    EXPECT_EQ(back.pictureTime, 45);
+    EXPECT_EQ(back.captions, kCaptionsDate);
     EXPECT_EQ(back.allowVideo, 1);
     s.allowVideo = 0;
     ASSERT_TRUE(SaveSettings(s));
