@@ -8,6 +8,7 @@
 namespace {
 
 PictureDecoder installedDecoder = nullptr;
+PictureCaptioner installedCaptioner = nullptr;
 std::vector<std::string> decoderSuffixes;
 
 BITMAPINFOHEADER* DecodeRegularFile(const char* fileName) {
@@ -38,4 +39,12 @@ std::vector<std::string> PictureFileSuffixes() {
 FaceImage* OpenPictureImage(std::string_view name) {
     if (!installedDecoder) return nullptr;
     return OpenBitmapImageWith(name, &DecodeRegularFile);
+}
+
+void SetPictureCaptioner(PictureCaptioner captioner) {
+    installedCaptioner = captioner;
+}
+
+PictureCaptioner GetPictureCaptioner() {
+    return installedCaptioner;
 }

@@ -38,3 +38,13 @@ std::vector<std::string> PictureFileSuffixes();
 // there is no decoder, the name is not a regular file or it does not decode.
 // Callers try it after the bitmap reader and the video opener.
 FaceImage* OpenPictureImage(std::string_view name);
+
+// Writes a caption into a picture the folder opened: what mode names (1 the
+// file name, 2 the date the photo was taken) along its lower edge, within the
+// part a face shows (fit 1: the centred square). Takes dib and returns the
+// picture to use (dib itself, or a 32-bit copy that replaces it); the
+// desktop layer installs it, as it has the fonts. Safe from any thread.
+using PictureCaptioner = BITMAPINFOHEADER* (*)(BITMAPINFOHEADER* dib, const char* fileName, int mode,
+                                               int fit);
+void SetPictureCaptioner(PictureCaptioner captioner);
+PictureCaptioner GetPictureCaptioner();

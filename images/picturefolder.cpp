@@ -131,7 +131,10 @@ bool PictureFolder::Open(const std::string& path, Ready& ready) const {
         ready.dib = decode(path.c_str(), maxSide);
     }
     if (!ready.dib) return false;
-    AttachTiledCopy(ready.dib); // here, not on the drawing thread
+    if (PictureCaptioner caption = GetPictureCaptioner(); caption && options.captions != 0)
+        ready.dib = caption(ready.dib, path.c_str(), options.captions, options.fit);
+    if (!ready.dib) return false;
+    AttachTiledCopy(ready.dib);                        // here, not on the drawing thread
     if (options.levels) ready.levels.Build(ready.dib); // without memory for them: the picture alone
     return true;
 }

@@ -50,6 +50,11 @@ struct PictureFolderOptions {
     int32_t ahead = 8;
     // 0: a different order every run.
     uint64_t seed = 0;
+    // What is written along each picture's lower edge (0 nothing, 1 its file
+    // name, 2 the date it was taken; GetPictureCaptioner), and whether faces
+    // crop it (the caption stays in the part they show).
+    int32_t captions = 0;
+    int32_t fit = 0;
 };
 
 class PictureFolder : public PictureSource {

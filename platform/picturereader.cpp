@@ -4,6 +4,8 @@
 
 #include "images/dib.h"
 #include "images/picturedecoder.h"
+#include "platform/heifreader.h"
+#include "platform/picturecaption.h"
 
 #include <QFile>
 #include <QImage>
@@ -25,6 +27,15 @@ QSize DecodeSize(QSize size, int maxSide) {
     return size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 }
 
+// Drawings have no size of their own worth keeping: they are drawn as large
+// as a face shows them.
+bool IsDrawing(const QByteArray& format) {
+    return format == "svg" || format == "svgz";
+}
+
+// The endings of the HEIF family libheif reads.
+constexpr const char* kHeifSuffixes[] = {"heic", "heif", "hif", "avif"};
+
 } // namespace
 
 BITMAPINFOHEADER* ReadPicture(const char* fileName) {
@@ -33,22 +44,33 @@ BITMAPINFOHEADER* ReadPicture(const char* fileName) {
 
 BITMAPINFOHEADER* ReadPictureAtMost(const char* fileName, int maxSide) {
     maxSide = std::clamp(maxSide, 1, MaxPictureSide);
-    QImageReader reader(QFile::decodeName(fileName));
-    reader.setAutoTransform(true);
-    const QSize stored = reader.size();
-    if (stored.isValid() && int64_t(stored.width()) * stored.height() > MaxStoredPicturePixels)
-        return nullptr;
-    if (stored.isValid()) {
-        // Readers that can decode at a smaller size (JPEG) then never hold
-        // the whole photo; the others are scaled smoothly by QImageReader.
-        const QSize wanted = DecodeSize(stored, maxSide);
-        if (wanted != stored) reader.setScaledSize(wanted);
+    QImage image;
+    if (IsHeifFile(fileName)) {
+        image = ReadHeifPicture(fileName, MaxStoredPicturePixels);
+    } else {
+        QImageReader reader(QFile::decodeName(fileName));
+        reader.setAutoTransform(true);
+        const QSize stored = reader.size();
+        if (stored.isValid() && int64_t(stored.width()) * stored.height() > MaxStoredPicturePixels)
+            return nullptr;
+        if (stored.isValid() && IsDrawing(reader.format())) {
+            reader.setScaledSize(
+                stored.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)));
+        } else if (stored.isValid()) {
+            // Readers that can decode at a smaller size (JPEG) then never hold
+            // the whole photo; the others are scaled smoothly by QImageReader.
+            const QSize wanted = DecodeSize(stored, maxSide);
+            if (wanted != stored) reader.setScaledSize(wanted);
+        }
+        image = reader.read();
     }
-    QImage image = reader.read();
     if (image.isNull()) return nullptr;
     const QSize wanted = DecodeSize(image.size(), maxSide);
     if (wanted != image.size()) image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return DibOfImage(std::move(image));
+}
 
+BITMAPINFOHEADER* DibOfImage(QImage image) {
     // Premultiplied, so that what is see-through in the file shows black, the
     // colour round every face.
     image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -70,5 +92,8 @@ void InstallPictureReader() {
     std::vector<std::string> suffixes;
     for (const QByteArray& format : QImageReader::supportedImageFormats())
         suffixes.push_back(format.toLower().toStdString());
+    for (const char* heif : kHeifSuffixes)
+        if (std::find(suffixes.begin(), suffixes.end(), heif) == suffixes.end()) suffixes.push_back(heif);
     SetPictureDecoder(&ReadPictureAtMost, std::move(suffixes));
+    SetPictureCaptioner(&CaptionPicture);
 }

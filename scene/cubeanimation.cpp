@@ -79,9 +79,13 @@ void CubeAnimation::PreparePictures(const CubeSettings& s) {
     options.maxSide = PictureSide();
     options.levels = s.smooth != 0;
     options.video = s.allowVideo != 0 && IsVideoAvailable();
+    options.captions = s.captions;
+    options.fit = s.fit;
     const PictureFolderOptions* now = pictureFolder ? &pictureFolder->Options() : nullptr;
+    // Captions are drawn into the pictures: a change opens them again.
     if (!now || now->folder != options.folder || now->levels != options.levels ||
-        now->video != options.video) {
+        now->video != options.video || now->captions != options.captions ||
+        (options.captions != 0 && now->fit != options.fit)) {
         pictures.folder = nullptr;
         pictureFolder.reset(); // the cubes holding its pictures are gone already
         pictureFolder = std::make_unique<PictureFolder>(options);

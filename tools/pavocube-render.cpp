@@ -8,6 +8,8 @@
 #include "platform/picturereader.h"
 #include "surface/memoryregion.h"
 
+#include <QGuiApplication>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -31,7 +33,17 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    // PNG, JPEG, WebP and GIF faces, read as the saver reads them.
+    // Fonts for the captions of folder pictures, without a display. Qt's
+    // notes about its surroundings (no runtime folder, say) are no concern
+    // of the tool's, whose output scripts read.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(text));
+    });
+    int qtArgc = 3;
+    char qtName[] = "pavocube-render", qtPlatform[] = "-platform", qtOffscreen[] = "offscreen";
+    char* qtArgv[] = {qtName, qtPlatform, qtOffscreen, nullptr};
+    QGuiApplication fonts(qtArgc, qtArgv);
+    // PNG, JPEG, WebP, GIF, SVG, HEIC and AVIF faces, read as the saver reads them.
     InstallPictureReader();
     if (!PrepareRenderer(options, error)) {
         std::fprintf(stderr, "pavocube-render: %s\n", error.c_str());
@@ -74,7 +86,8 @@ int main(int argc, char** argv) {
     for (const std::string& file : result.unreadable)
         std::fprintf(stderr, "pavocube-render: cannot open the picture %s\n", file.c_str());
     if (result.folderFiles >= 0)
-        std::fprintf(stderr, "pavocube-render: picture folder: %d files, %d opened, %d shown, %d times on a face\n",
+        std::fprintf(stderr,
+                     "pavocube-render: picture folder: %d files, %d opened, %d shown, %d times on a face\n",
                      result.folderFiles, result.folderOpened, result.folderShown, result.folderTaken);
     if (result.error.empty() && !video.Close(error)) {
         std::fprintf(stderr, "pavocube-render: %s: %s\n", options.video.c_str(), error.c_str());

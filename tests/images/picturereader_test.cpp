@@ -3,6 +3,9 @@
 // big photos scaled down smoothly, broken files refused.
 #include "platform/picturereader.h"
 
+#include "platform/heifreader.h"
+#include "platform/picturecaption.h"
+
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "images/picturedecoder.h"
@@ -13,11 +16,19 @@
 #include "tests/images/bmpfixture.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
 
+#include <sys/time.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -52,20 +63,39 @@ std::vector<uint8_t> Encode(const QImage& image, const char* format, int quality
 }
 
 // A JPEG of stored, with an EXIF block saying how to turn it (Qt's writer
-// turns the pixels instead of writing the tag, so the tag is put in here).
-std::vector<uint8_t> JpegWithOrientation(const QImage& stored, uint16_t orientation) {
+// turns the pixels instead of writing the tag, so the tag is put in here)
+// and, when dateTime is given, when it was taken (DateTimeOriginal).
+std::vector<uint8_t> JpegWithOrientation(const QImage& stored, uint16_t orientation,
+                                         const char* dateTime = nullptr) {
     std::vector<uint8_t> jpeg = Encode(stored, "jpeg");
     // Reserved up front: growing these small vectors trips a false -Warray-bounds in GCC 12.
     std::vector<uint8_t> tiff;
-    tiff.reserve(32);
+    tiff.reserve(96);
     tiff.insert(tiff.end(), {'I', 'I', 42, 0, 8, 0, 0, 0});
-    Put16(tiff, 1);      // one entry
+    const uint32_t entries = dateTime ? 2 : 1;
+    Put16(tiff, entries);
     Put16(tiff, 0x0112); // Orientation
     Put16(tiff, 3);      // SHORT
     Put32(tiff, 1);
     Put16(tiff, orientation);
     Put16(tiff, 0);
+    const uint32_t exifIfd = 8 + 2 + 12 * entries + 4;
+    if (dateTime) {
+        Put16(tiff, 0x8769); // the EXIF directory
+        Put16(tiff, 4);      // LONG
+        Put32(tiff, 1);
+        Put32(tiff, exifIfd);
+    }
     Put32(tiff, 0); // no next directory
+    if (dateTime) {
+        Put16(tiff, 1);
+        Put16(tiff, 0x9003); // DateTimeOriginal
+        Put16(tiff, 2);      // ASCII
+        Put32(tiff, 20);
+        Put32(tiff, exifIfd + 2 + 12 + 4);
+        Put32(tiff, 0);
+        tiff.insert(tiff.end(), dateTime, dateTime + 20); // with its terminating zero
+    }
     std::vector<uint8_t> segment;
     segment.reserve(10 + tiff.size());
     segment.insert(segment.end(), {0xFF, 0xE1});
@@ -254,6 +284,151 @@ TEST(ReadPicture, InstalledItOpensFaceImagesAfterTheBitmapReader) {
     EXPECT_FALSE(LoadFaceImage(broken.path()));
     DeleteAllImages();
     SetPictureDecoder(nullptr);
+}
+
+// A folder of its own for files the encoders write and read by name.
+class PhoneFormats : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir = std::filesystem::path(::testing::TempDir()) / ("pavo_formats_" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Write(const char* name, const std::vector<uint8_t>& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    }
+    // Runs an encoder; true when it made out.
+    static bool Make(const std::string& command, const std::string& out) {
+        return std::system((command + " >/dev/null 2>&1").c_str()) == 0 && std::filesystem::exists(out);
+    }
+    std::filesystem::path dir;
+};
+
+// HEIC (heif-enc, HEVC) and AVIF (ffmpeg, AV1) through libheif, SVG through
+// Qt's plug-in: each upright; a HEIC whose writer left the turn in its EXIF
+// (no irot of its own) is turned by it, as the JPEG it came from is.
+TEST_F(PhoneFormats, HeicAvifAndSvgLoadUpright) {
+    const QImage upright = Quadrants(48, 32);
+    const std::string png = Write("upright.png", Encode(upright, "png"));
+    const std::string jpeg =
+        Write("turned.jpg", JpegWithOrientation(upright.transformed(QTransform().rotate(-90)), 6));
+    const std::string heic = (dir / "upright.heic").string(), turnedHeic = (dir / "turned.heic").string(),
+                      avif = (dir / "upright.avif").string();
+    ASSERT_TRUE(Make("heif-enc -q 95 -o " + heic + " " + png, heic));
+    ASSERT_TRUE(Make("heif-enc -q 95 -o " + turnedHeic + " " + jpeg, turnedHeic));
+    ASSERT_TRUE(Make("ffmpeg -y -i " + png + " -c:v libaom-av1 -still-picture 1 -crf 10 " + avif, avif));
+    const std::string svg = (dir / "upright.svg").string();
+    std::ofstream(svg) << "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='32'>"
+                          "<rect width='24' height='16' fill='#f00'/><rect x='24' width='24' height='16' "
+                          "fill='#0f0'/><rect y='16' width='24' height='16' fill='#00f'/>"
+                          "<rect x='24' y='16' width='24' height='16' fill='#fff'/></svg>";
+    struct Case {
+        std::string path;
+        int maxSide, width, height;
+    } cases[] = {
+        {heic, 2048, 48, 32},
+        {turnedHeic, 2048, 48, 32},
+        {avif, 2048, 48, 32},
+        {svg, 300, 300, 200}, // a drawing is drawn as large as asked
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_TRUE(IsHeifFile(c.path.c_str()) == (c.path != svg));
+        DibPtr dib(ReadPictureAtMost(c.path.c_str(), c.maxSide));
+        ASSERT_TRUE(dib);
+        EXPECT_EQ(dib->biWidth, c.width);
+        EXPECT_EQ(dib->biHeight, c.height);
+        ExpectUprightQuadrants(dib.get(), 48);
+    }
+    // The pixel bound holds for them as for every other picture.
+    EXPECT_TRUE(ReadHeifPicture(heic.c_str(), 48 * 32).width() == 48);
+    EXPECT_TRUE(ReadHeifPicture(heic.c_str(), 48 * 32 - 1).isNull());
+    EXPECT_FALSE(ReadPicture(Write("broken.heic", {0, 0, 0, 24, 'f', 't', 'y', 'p', 'h', 'e', 'i', 'c',
+                                                   0, 0, 0, 0,  'm', 'i', 'f', '1', 'h', 'e', 'i', 'c'})
+                                 .c_str()));
+    InstallPictureReader();
+    const std::vector<std::string> suffixes = PictureFileSuffixes();
+    for (const char* suffix : {"heic", "avif", "svg"})
+        EXPECT_NE(std::find(suffixes.begin(), suffixes.end(), suffix), suffixes.end()) << suffix;
+    SetPictureDecoder(nullptr);
+    SetPictureCaptioner(nullptr);
+}
+
+// The caption of each mode: the file name; the EXIF date taken of a JPEG
+// and of the HEIC made from it; the file's own date without one.
+TEST_F(PhoneFormats, CaptionTextPerMode) {
+    const std::string dated =
+        Write("IMG_0042.jpg", JpegWithOrientation(Quadrants(16, 16), 1, "2021:05:06 07:08:09"));
+    const std::string undated = Write("scan.png", Encode(Quadrants(16, 16), "png"));
+    const std::string blank =
+        Write("blank.jpg", JpegWithOrientation(Quadrants(16, 16), 1, "    :  :     :  :  "));
+    const std::string heic = (dir / "phone.heic").string();
+    ASSERT_TRUE(Make("heif-enc -q 90 -o " + heic + " " + dated, heic));
+    // The undated files were last changed on 3 February 2019, at noon here.
+    std::tm noon{};
+    noon.tm_year = 119, noon.tm_mon = 1, noon.tm_mday = 3, noon.tm_hour = 12, noon.tm_isdst = -1;
+    const timeval when[2] = {{std::mktime(&noon), 0}, {std::mktime(&noon), 0}};
+    ASSERT_EQ(utimes(undated.c_str(), when), 0);
+    ASSERT_EQ(utimes(blank.c_str(), when), 0);
+    struct Case {
+        std::string path;
+        int mode;
+        const char* text;
+    } cases[] = {
+        {dated, 0, ""},
+        {dated, 1, "IMG_0042.jpg"},
+        {dated, 2, "2021-05-06"},
+        {heic, 2, "2021-05-06"},
+        {undated, 2, "2019-02-03"},
+        {blank, 2, "2019-02-03"}, // a date left unset is no date
+        {undated, 1, "scan.png"},
+        {(dir / "gone.png").string(), 2, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PictureCaptionText(c.path.c_str(), c.mode), c.text) << c.path << " mode " << c.mode;
+}
+
+// A caption is a dark band with light text along the lower edge of the part
+// a face shows, and leaves the rest of the picture as it was.
+TEST(CaptionPicture, DrawsAlongTheLowerEdgeOfWhatTheFaceShows) {
+    int argc = 1;
+    char name[] = "test_images_qt";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    TempFile file({}, "pavo_caption");
+    for (int fit : {0, 1}) {
+        SCOPED_TRACE(fit);
+        BITMAPINFOHEADER* grey = NewRgb32Dib(300, 150);
+        ASSERT_TRUE(grey);
+        std::memset(DibBits(grey), 128, grey->biSizeImage);
+        for (uint32_t i = 3; i < grey->biSizeImage; i += 4)
+            DibBits(grey)[i] = 0;
+        DibPtr dib(CaptionPicture(grey, file.path(), 1, fit));
+        ASSERT_TRUE(dib);
+        ASSERT_EQ(dib->biWidth, 300);
+        ASSERT_EQ(dib->biHeight, 150);
+        // Shown: all of it, or the centred 150 x 150 square when cropped.
+        const int left = fit ? 75 : 0, right = fit ? 225 : 300;
+        int light = 0, dark = 0, changedOutside = 0;
+        for (int y = 0; y < 150; ++y)
+            for (int x = 0; x < 300; ++x) {
+                const int g = PixelFromTop(dib.get(), x, y).g;
+                const bool inBand = y >= 120 && x >= left && x < right;
+                if (!inBand) changedOutside += g != 128;
+                if (inBand) light += g > 180, dark += g < 80;
+            }
+        EXPECT_EQ(changedOutside, 0);
+        EXPECT_GT(light, 50) << "the text";
+        EXPECT_GT(dark, 1000) << "the band";
+        EXPECT_EQ(DibBits(dib.get())[3], 0) << "the fourth byte is not alpha";
+    }
+    // No caption asked for, or no text: the very picture comes back.
+    BITMAPINFOHEADER* plain = NewRgb32Dib(8, 8);
+    EXPECT_EQ(CaptionPicture(plain, file.path(), 0, 0), plain);
+    FreeDib(plain);
 }
 
 } // namespace

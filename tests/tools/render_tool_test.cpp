@@ -207,6 +207,42 @@ TEST_F(RenderTool, PictureFolderFillsTheFacesAndNamesWhatItCannotOpen) {
         << r.out; // four files, the folder, the summary
 }
 
+// Captions are drawn into the folder's pictures, so they turn with the
+// faces: grey photos named for what they are show light text on a dark band
+// on the faces in sight, which without captions show nothing lighter than
+// their own grey.
+TEST_F(RenderTool, CaptionsAreDrawnOnTheFaces) {
+    const fs::path folder = dir / "photos";
+    fs::create_directories(folder);
+    for (int i = 0; i < 6; ++i) {
+        QImage picture(160, 120, QImage::Format_RGB32);
+        picture.fill(qRgb(100, 100, 100));
+        ASSERT_TRUE(picture.save(
+            QString::fromStdString((folder / ("Holiday " + std::to_string(i) + ".png")).string())));
+    }
+    int lighter[2] = {}, darker[2] = {};
+    for (int captions : {0, 1}) {
+        std::ofstream(ini) << "[Cube]\nNumber=1\nSize=3\nFolder=" << folder.string()
+                           << "\nCaptions=" << captions << "\n[Box]\nNumber=0\n[General]\nSmooth=0\n";
+        const fs::path out = dir / ("out" + std::to_string(captions));
+        const ToolRun r = RunTool("--ini " + ini + " --out " + out.string() +
+                                  " --frames 1 --start 0.6 --size 320x240 --format png");
+        ASSERT_EQ(r.status, 0) << r.out;
+        const QImage frame = Load(out / "frame_0000.png").convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(frame.isNull());
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb p = frame.pixel(x, y);
+                ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << "only the grey photos show";
+                lighter[captions] += qGreen(p) > 110;
+                darker[captions] += qGreen(p) > 0 && qGreen(p) < 30;
+            }
+    }
+    EXPECT_EQ(lighter[0], 0);
+    EXPECT_GT(lighter[1], 30) << "the caption's text";
+    EXPECT_GT(darker[1], darker[0] + 300) << "the caption's band";
+}
+
 TEST_F(RenderTool, SizesScenesAndRefusals) {
     const ToolRun bench = RunTool("--ini " + ini + " --scene benchmark --size 320x200 --frames 3");
     EXPECT_EQ(bench.status, 0) << bench.out;
