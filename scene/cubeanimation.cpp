@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <random>
 
 namespace {
 
@@ -32,15 +33,31 @@ CubeAnimation::~CubeAnimation() {
     objects.DeleteAll();
 }
 
-CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect) {
+CCAnimationView* CubeAnimation::CreateView(const Rect& windowRect, int scene) {
     // A new window, whose surface may sit where a freed one was: nothing kept
     // for that address may be taken for what the new surface shows.
     ForgetRegion();
     // The eye 33 units in front of the origin; at depth 24 a span of 11
     // world units fills the surface width.
     NoteSurfaceWidth(windowRect.right - windowRect.left);
-    return new (std::nothrow) CC3DView(windowRect, Vector4(0, 0, -kEyeDistance, 1), Vector4(0, 0, 0, 1),
-                                       Vector4(0, 1, 0, 0), kViewDistance, kViewWidth);
+    auto* view = new (std::nothrow) CC3DView(windowRect, Vector4(0, 0, -kEyeDistance, 1), Vector4(0, 0, 0, 1),
+                                             Vector4(0, 1, 0, 0), kViewDistance, kViewWidth);
+    if (view) view->timeOffset = SceneOffset(scene);
+    return view;
+}
+
+double CubeAnimation::SceneOffset(int scene) {
+    if (scene <= 0 || (profile && profile->settings.sameOnAllMonitors)) return 0.0;
+    // Drawn apart from SceneRandom, whose sequence the main scene's objects
+    // take: a monitor's own draw leaves the main view's frames as they were.
+    static std::mt19937_64 draw{std::random_device{}()};
+    while (sceneOffsets.size() < size_t(scene)) {
+        // Somewhere in the next twenty turns of the cubes' orbit (6 local
+        // time units a turn), at least a quarter of one from the main view.
+        std::uniform_real_distribution<double> ahead(1.5, 120.0);
+        sceneOffsets.push_back(ahead(draw));
+    }
+    return sceneOffsets[size_t(scene) - 1];
 }
 
 void CubeAnimation::NoteSurfaceWidth(int32_t width) {
@@ -168,7 +185,7 @@ void CubeAnimation::Tick(uint32_t now) {
 void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     auto* camera = dynamic_cast<CC3DView*>(view);
     if (!surface || !camera) return;
-    objects.AnimateAll(sceneTime, camera->viewMatrix, camera->projection);
+    objects.AnimateAll(sceneTime + camera->timeOffset, camera->viewMatrix, camera->projection);
     surface->SetPerspective(1);
     if (surface != lastSurface) objects.SwitchSurface(lastSurface, surface);
     // Each surface (monitor) shows its own folder pictures.

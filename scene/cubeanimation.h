@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class CubeProfile;   // settings/
 struct CubeSettings; // settings/
@@ -24,8 +25,14 @@ class CubeAnimation : public CCAnimation {
     explicit CubeAnimation(const CubeProfile* profile = nullptr);
     ~CubeAnimation() override;
 
-    // Also forgets every surface, as ForgetRegion does.
-    CCAnimationView* CreateView(const Rect& windowRect) override;
+    // Also forgets every surface, as ForgetRegion does. Scenes above 0
+    // (further monitors) are the scene at a time of their own, drawn at
+    // random once per scene and run, unless "General" "SameOnAllMonitors"
+    // mirrors the main one.
+    using CCAnimation::CreateView;
+    CCAnimationView* CreateView(const Rect& windowRect, int scene) override;
+    // How far ahead of the main view scene k runs (0 for k = 0).
+    double SceneOffset(int scene);
     // The settings' scene, or the speed test's while it is selected: 1 when
     // the scene has at least one object.
     int BuildScene() override;
@@ -91,6 +98,7 @@ class CubeAnimation : public CCAnimation {
     const PlumeRegion* pictureSurfaces[ImageCube::kPictureSets] = {};
     uint64_t pictureSetDrawn[ImageCube::kPictureSets] = {};
     uint64_t framesDrawn = 0;
+    std::vector<double> sceneOffsets; // of scenes 1, 2, ...
     ThreeDObjectList objects;
 
   private:

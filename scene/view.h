@@ -22,6 +22,9 @@ class CC3DView : public CCAnimationView {
 
     Matrix4 projection; // camera to screen (16.16 units) before the divide by w
     Matrix4 viewMatrix; // world to camera
+    // Added to the scene time for this view: a monitor's own place in the
+    // scene's course (0 for the main view).
+    double timeOffset = 0.0;
 };
 
 // One projected vertex: screen position in 16.16 units from the surface

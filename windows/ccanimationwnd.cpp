@@ -71,7 +71,7 @@ int CCAnimationWnd::OnCreate(const CreateStruct& cs) {
     if (PlumeWnd::OnCreate(cs) == -1) return -1;
     if (!animation) return -1;
     GetRenderRect(&windowRect);
-    view = animation->CreateView(windowRect);
+    view = animation->CreateView(windowRect, scene);
     if (!view) return -1;
     AddRedrawWindow(this, 15);
     return 0;
@@ -99,7 +99,7 @@ void CCAnimationWnd::OnSize(int32_t width, int32_t height) {
     // A new size: a surface and a view made for it.
     GetRenderRect(&windowRect);
     delete view;
-    view = animation ? animation->CreateView(windowRect) : nullptr;
+    view = animation ? animation->CreateView(windowRect, scene) : nullptr;
     RemakeRegion();
 }
 

@@ -34,6 +34,7 @@ class CCAnimationWnd : public PlumeWnd, public RedrawTarget {
     int32_t autoDelete;
     Rect windowRect;
     int32_t frameCount = 0;
+    int32_t scene = 0; // which of the animation's scenes it shows (CCAnimation::CreateView)
 
   protected:
     LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;

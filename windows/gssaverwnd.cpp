@@ -14,9 +14,11 @@ GSSaverWnd::GSSaverWnd(CCAnimation* animation_, int32_t transparency_, int32_t m
     : CCAnimationWnd(animation_, transparency_, 1), mouseTolerance(mouseTolerance_),
       reportSpeed(GetProfileInt("General", "ReportSpeed", 0)) {}
 
-GSSaverWnd::GSSaverWnd(GSSaverWnd* leader_, const Rect& screen)
+GSSaverWnd::GSSaverWnd(GSSaverWnd* leader_, const Rect& screen, int32_t scene_)
     : CCAnimationWnd(leader_->animation, leader_->transparency, 1), mouseTolerance(leader_->mouseTolerance),
-      reportSpeed(0), leader(leader_), isCompanion(true), screenRect(screen) {}
+      reportSpeed(0), leader(leader_), isCompanion(true), screenRect(screen) {
+    scene = scene_;
+}
 
 bool GSSaverWnd::CreateOnScreen(const Rect& screen, uint32_t exStyle, PlatformWindow* owner) {
     CreateStruct cs;
@@ -52,6 +54,7 @@ bool GSSaverWnd::CreateFullScreen(uint64_t owner) {
 void GSSaverWnd::FollowScreens() {
     if (isCompanion || !HasWindow()) return;
     std::vector<Rect> screens = GetScreenRects();
+    const std::vector<Rect> all = screens;
     if (screens.front() != screenRect) {
         screenRect = screens.front();
         MoveWindow(screenRect); // the new size remakes the surface and the view
@@ -70,7 +73,9 @@ void GSSaverWnd::FollowScreens() {
     }
     for (const Rect& screen : screens) {
         if (IsRectEmpty(screen) || screen == screenRect) continue; // mirrored monitors show the leader
-        auto* c = new GSSaverWnd(this, screen);
+        // Each monitor keeps its place in the list, so its scene, while it stays.
+        const auto place = std::find(all.begin() + 1, all.end(), screen) - all.begin();
+        auto* c = new GSSaverWnd(this, screen, int32_t(place));
         // Never the focus: the leader keeps it, so losing it still means the
         // desktop took it. A companion that cannot be made is gone already.
         if (c->CreateOnScreen(screen, WS_EX_TOPMOST | WS_EX_NOACTIVATE, this)) companions.push_back(c);

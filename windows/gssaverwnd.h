@@ -44,7 +44,8 @@ class GSSaverWnd : public CCAnimationWnd {
     void OnDestroy() override;
 
   private:
-    GSSaverWnd(GSSaverWnd* leader, const Rect& screen);
+    // scene: the monitor's place among the others (1 and up), the scene it shows.
+    GSSaverWnd(GSSaverWnd* leader, const Rect& screen, int32_t scene);
     bool CreateOnScreen(const Rect& screen, uint32_t exStyle, PlatformWindow* owner);
     // Every close of the group goes to the leader.
     void CloseSaver();

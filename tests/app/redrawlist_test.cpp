@@ -124,7 +124,7 @@ namespace {
 
 struct FakeAnimation : CCAnimation {
     std::vector<uint32_t> ticks;
-    CCAnimationView* CreateView(const Rect&) override { return nullptr; }
+    CCAnimationView* CreateView(const Rect&, int) override { return nullptr; }
     int BuildScene() override { return 0; }
     void Tick(uint32_t now) override { ticks.push_back(now); }
     void Render(PlumeRegion*, CCAnimationView*) override {}

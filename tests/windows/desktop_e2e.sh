@@ -648,6 +648,34 @@ monitors_own_pictures)
     shared=$(comm -12 "$WORK/left" "$WORK/right" | paste -sd ' ')
     [ -z "$shared" ] || fail "pictures $shared show on both monitors"
     ;;
+monitors_own_scenes | monitors_mirrored)
+    # Each monitor shows the scene at its own place in its course; with
+    # SameOnAllMonitors the two halves of the screen are the same picture.
+    # The saver is stopped for each screenshot, so both halves show the
+    # frames of one pass (a stop between the two windows' frames shows in
+    # one shot, not in all of them).
+    [ "$CASE" = monitors_mirrored ] && printf '[General]\nSameOnAllMonitors=1\n' >"$XDG_CONFIG_HOME/pavocube.INI"
+    open_saver_on_two_monitors
+    same=0 apart=0
+    for shot in 1 2 3 4 5; do
+        kill -STOP "$PAVO"
+        sleep 0.1
+        import -window root "$WORK/shot.png"
+        kill -CONT "$PAVO"
+        convert "$WORK/shot.png" -crop 800x600+0+0 +repage "$WORK/left.png"
+        convert "$WORK/shot.png" -crop 800x600+800+0 +repage "$WORK/right.png"
+        diff=$(compare -metric AE "$WORK/left.png" "$WORK/right.png" null: 2>&1)
+        diff=${diff%% *}
+        [ "$diff" = 0 ] && same=$((same + 1))
+        [ "$diff" -gt 2000 ] 2>/dev/null && apart=$((apart + 1))
+        sleep 0.2
+    done
+    if [ "$CASE" = monitors_own_scenes ]; then
+        [ "$apart" = 5 ] || fail "the monitors show the same scene in $((5 - apart)) of 5 screenshots"
+    else
+        [ "$same" -ge 1 ] || fail "the mirrored monitors never show the same picture (last difference $diff)"
+    fi
+    ;;
 monitors_followed)
     open_saver_on_two_monitors
     xrandr --delmonitor right >/dev/null

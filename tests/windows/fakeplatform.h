@@ -93,7 +93,7 @@ class FakeBackend : public WindowBackend {
 
 class CountingAnimation : public CCAnimation {
   public:
-    CCAnimationView* CreateView(const Rect& r) override {
+    CCAnimationView* CreateView(const Rect& r, int) override {
         ++views;
         lastViewRect = r;
         return failViews ? nullptr : new CCAnimationView(r);
