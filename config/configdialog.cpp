@@ -48,6 +48,7 @@ bool IsNumericEdit(int32_t id) {
     case IDC_BOX_SPEED:
     case IDC_BOX_SIZE:
     case IDC_BOX_SPACING:
+    case IDC_PICTURE_TIME:
         return true;
     }
     return false;
@@ -104,6 +105,7 @@ void ConfigDialog::BuildControls() {
     setFixedSize(size.width, size.height);
 
     auto* faces = new QButtonGroup(this);
+    std::map<uint8_t, QButtonGroup*> choices; // the other radio buttons, a group each
     QWidget* previous = nullptr;
     for (const ControlTemplate& c : kConfigDialogTemplate.controls) {
         const QString text = QString::fromUtf8(c.text);
@@ -136,6 +138,10 @@ void ConfigDialog::BuildControls() {
                 case IDC_RESET:
                     logic->OnReset();
                     break;
+                case IDC_CLASSIC:
+                case IDC_PHOTO_SHOW:
+                    logic->OnPreset(id == IDC_PHOTO_SHOW);
+                    break;
                 }
             });
             w = b;
@@ -159,6 +165,14 @@ void ConfigDialog::BuildControls() {
         }
         case ControlKind::AutoRadioButton: {
             auto* r = new QRadioButton(text, this);
+            if (c.group != 0) {
+                QButtonGroup*& group = choices[c.group];
+                if (!group) group = new QButtonGroup(this);
+                group->addButton(r, c.id);
+                connect(r, &QRadioButton::clicked, this, [this] { logic->OnSettingsChanged(); });
+                w = r;
+                break;
+            }
             faces->addButton(r, c.id);
             connect(r, &QRadioButton::clicked, this,
                     [this, id = c.id] { logic->OnFaceButton(FaceOfButton(id)); });

@@ -14,6 +14,7 @@
 #include "resources/strings.h"
 #include "scene/cubeanimation.h"
 #include "settings/profile.h"
+#include "settings/profiletext.h"
 
 #include <cmath>
 
@@ -47,9 +48,15 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
         folderPath = view->GetText(IDC_FOLDER);
         settings.transparency = view->GetCheck(IDC_TRANSPARENCY) ? 1 : 0;
         settings.smooth = view->GetCheck(IDC_SMOOTH) ? 1 : 0;
-        settings.fit = view->GetCheck(IDC_FIT) ? 1 : 0;
+        settings.fit = view->GetCheck(IDC_CROP) ? 1 : 0;
         settings.allowVideo = view->GetCheck(IDC_ALLOW_VIDEO) ? 1 : 0;
+        settings.captions = view->GetCheck(IDC_CAPTIONS_DATE)   ? kCaptionsDate
+                            : view->GetCheck(IDC_CAPTIONS_NAME) ? kCaptionsName
+                                                                : kCaptionsNone;
+        pictureTimeText = view->GetText(IDC_PICTURE_TIME);
         ParseSettingsText(text, settings);
+        // As the counts are read: empty or no number gives 0, then the range.
+        settings.pictureTime = kPictureTimeRange.Clamp(ParseProfileInt(pictureTimeText, 0));
         return;
     }
     text = FormatSettingsText(settings);
@@ -62,8 +69,14 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
     view->SetText(IDC_FOLDER, folderPath);
     view->SetCheck(IDC_TRANSPARENCY, settings.transparency != 0);
     view->SetCheck(IDC_SMOOTH, settings.smooth != 0);
-    view->SetCheck(IDC_FIT, settings.fit != 0);
+    view->SetCheck(IDC_CROP, settings.fit != 0);
+    view->SetCheck(IDC_WHOLE, settings.fit == 0);
     view->SetCheck(IDC_ALLOW_VIDEO, settings.allowVideo != 0);
+    view->SetCheck(IDC_CAPTIONS_NONE, settings.captions == kCaptionsNone);
+    view->SetCheck(IDC_CAPTIONS_NAME, settings.captions == kCaptionsName);
+    view->SetCheck(IDC_CAPTIONS_DATE, settings.captions == kCaptionsDate);
+    pictureTimeText = std::to_string(settings.pictureTime);
+    view->SetText(IDC_PICTURE_TIME, pictureTimeText);
     transferring = false;
 }
 
@@ -143,6 +156,25 @@ void CubeConfigDialog::OnImagePathKillFocus() {
     ReopenCurrentFace();
 }
 
+void CubeConfigDialog::OnPreset(bool photoShow) {
+    if (!view) return;
+    UpdateSettings(true); // what else the controls hold stays
+    CubeSettings& s = settings;
+    if (photoShow) {
+        // Faces about a third of the screen's height, turning calmly.
+        s.cubeNumber = 3, s.cubeSize = 2.8, s.cubeSpeed = 0.6;
+        s.boxNumber = 2, s.boxSize = 0.3, s.boxSpeed = 1.0, s.boxSpacing = 0.5;
+        s.smooth = 1, s.fit = 1, s.pictureTime = 8;
+    } else {
+        s.cubeNumber = 2, s.cubeSize = 1.25, s.cubeSpeed = 1.0;
+        s.boxNumber = 6, s.boxSize = 0.3, s.boxSpeed = 1.0, s.boxSpacing = 0.5;
+        s.fit = 0, s.pictureTime = 10;
+    }
+    UpdateSettings(false);
+    RebuildScene();
+    UpdateFolderCount();
+}
+
 void CubeConfigDialog::OnSettingsChanged() {
     if (transferring || !view) return;
     UpdateSettings(true);
@@ -155,6 +187,12 @@ void CubeConfigDialog::OnSettingsChanged() {
 
 void CubeConfigDialog::TakeFolder() {
     if (settings.folder == folderPath) return;
+    // Photos fill the faces by default: a first folder chosen crops, as
+    // the profile does for a folder it holds (the choice stays changeable).
+    if (settings.folder.empty() && !folderPath.empty()) {
+        settings.fit = 1;
+        UpdateSettings(false);
+    }
     settings.folder = folderPath;
     RebuildScene();
     UpdateFolderCount();

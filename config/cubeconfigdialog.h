@@ -52,6 +52,10 @@ class CubeConfigDialog {
     void OnOK();
     void OnCancel();
     void OnBenchmark();
+    // Classic (false): the saver's first look; Photo show (true): few large
+    // cubes of photos, few boxes, smooth, cropped, 8 s a picture. Sets the
+    // controls and the preview; OK saves them like any change.
+    void OnPreset(bool photoShow);
     void OnReset();
     // "PavoSpeed": frames and milliseconds, from the benchmark or a test run.
     int OnSpeedResult(uint32_t frames, int32_t milliseconds);
@@ -66,8 +70,9 @@ class CubeConfigDialog {
     // The dialog's transient record: the texts its controls hold.
     SettingsText text;
     std::string imagePath;
-    std::string folderPath;  // the Picture Folder field
-    int32_t currentFace = 0; // the imageName entry the Image Path field edits
+    std::string folderPath;      // the Picture Folder field
+    std::string pictureTimeText; // the Seconds a picture field
+    int32_t currentFace = 0;     // the imageName entry the Image Path field edits
     std::string lastBrowseDir;
     uint32_t filterIndex = 0;
 

@@ -47,8 +47,17 @@ constexpr ControlTemplate kConfigControls[] = {
     {IDC_FOLDER_BROWSE, K::PushButton, "F&older...", 190, 202, 50, 14},
     {IDC_FOLDER_COUNT, K::Static, "", 10, 218, 230, 8},
     {IDC_SMOOTH, K::AutoCheckBox, "Smooth pictures", 10, 232, 70, 10},
-    {IDC_FIT, K::AutoCheckBox, "Crop to fill the faces", 84, 232, 84, 10},
+    {1077, K::Static, "Seconds a picture", 84, 233, 60, 8},
+    {IDC_PICTURE_TIME, K::Edit, "", 146, 231, 22, 12},
     {IDC_ALLOW_VIDEO, K::AutoCheckBox, "Allow video files", 172, 232, 68, 10},
+    {IDC_CROP, K::AutoRadioButton, "Fill the face (crop)", 10, 248, 82, 10, false, 1},
+    {IDC_WHOLE, K::AutoRadioButton, "Whole picture", 96, 248, 64, 10, false, 1},
+    {IDC_CLASSIC, K::PushButton, "C&lassic", 190, 246, 50, 14},
+    {1078, K::Static, "Captions", 10, 263, 32, 8},
+    {IDC_CAPTIONS_NONE, K::AutoRadioButton, "None", 44, 262, 30, 10, false, 2},
+    {IDC_CAPTIONS_NAME, K::AutoRadioButton, "File name", 76, 262, 44, 10, false, 2},
+    {IDC_CAPTIONS_DATE, K::AutoRadioButton, "Date taken", 122, 262, 50, 10, false, 2},
+    {IDC_PHOTO_SHOW, K::PushButton, "&Photo show", 190, 262, 50, 14},
 };
 
 // The version line starts with a placeholder that initialisation replaces.
@@ -61,7 +70,7 @@ constexpr ControlTemplate kAboutControls[] = {
 
 } // namespace
 
-const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 248, kConfigControls};
+const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 280, kConfigControls};
 const DialogTemplate kAboutDialogTemplate = {100, "About Screen Saver", 34, 22, 173, 65, kAboutControls};
 
 int FaceOfButton(int32_t id) {

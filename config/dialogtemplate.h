@@ -24,6 +24,7 @@ struct ControlTemplate {
     const char* text;
     int32_t x, y, width, height; // dialog units
     bool autoScroll = false;     // edits: the text scrolls past the field's end
+    uint8_t group = 0;           // radio buttons: 0 the faces; others one exclusive choice each
 };
 
 struct DialogTemplate {
@@ -59,7 +60,14 @@ enum : int32_t {
     IDC_FOLDER_BROWSE = 1047, // its chooser
     IDC_FOLDER_COUNT = 1048,  // what the folder gave
     IDC_SMOOTH = 1049,
-    IDC_FIT = 1050,
+    IDC_CROP = 1050,  // pictures fill the faces ("Cube" "Fit" 1)
+    IDC_WHOLE = 1070, // ...or are shown whole (0)
+    IDC_PICTURE_TIME = 1071,
+    IDC_CAPTIONS_NONE = 1072,
+    IDC_CAPTIONS_NAME = 1073,
+    IDC_CAPTIONS_DATE = 1074,
+    IDC_CLASSIC = 1075,    // preset: the saver's first look
+    IDC_PHOTO_SHOW = 1076, // preset: few large cubes of photos
     IDC_ALLOW_VIDEO = 1051,
     IDC_VERSION = 1043, // About box: the version line
     IDC_NOTICE = 1044,  // About box: the notice line

@@ -377,8 +377,8 @@ TEST_F(ConfigDialogTest, FolderSmoothFitAndVideoAreSetInTheDialogAndOkWritesThem
     CubeConfigDialog& d = Open();
     EXPECT_EQ(view->texts[IDC_FOLDER], "");
     EXPECT_EQ(view->texts[IDC_FOLDER_COUNT], "");
-    EXPECT_TRUE(view->checks[IDC_SMOOTH]); // the defaults
-    EXPECT_FALSE(view->checks[IDC_FIT]);
+    EXPECT_TRUE(view->checks[IDC_SMOOTH]);                           // the defaults
+    EXPECT_TRUE(view->checks[IDC_WHOLE] && !view->checks[IDC_CROP]); // no folder: whole pictures
     EXPECT_FALSE(view->checks[IDC_ALLOW_VIDEO]);
 
     view->folderChoice = photos.string();
@@ -403,8 +403,12 @@ TEST_F(ConfigDialogTest, FolderSmoothFitAndVideoAreSetInTheDialogAndOkWritesThem
     EXPECT_EQ(view->folderStarts.back(), (dir / "nowhere").string());
     EXPECT_EQ(d.settings.folder, (dir / "nowhere").string());
 
+    EXPECT_EQ(d.settings.fit, 1) << "a first folder crops";
+    EXPECT_TRUE(view->checks[IDC_CROP] && !view->checks[IDC_WHOLE]);
+    view->Choose(IDC_WHOLE, {IDC_CROP, IDC_WHOLE});
+    EXPECT_EQ(d.settings.fit, 0);
     view->Click(IDC_SMOOTH);
-    view->Click(IDC_FIT);
+    view->Choose(IDC_CROP, {IDC_CROP, IDC_WHOLE});
     view->Click(IDC_ALLOW_VIDEO);
     EXPECT_EQ(d.settings.smooth, 0);
     EXPECT_EQ(d.settings.fit, 1);
@@ -419,6 +423,47 @@ TEST_F(ConfigDialogTest, FolderSmoothFitAndVideoAreSetInTheDialogAndOkWritesThem
         EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
 }
 
+// The picture time, the caption choice and the crop choice come from the
+// profile, follow the controls (the time clamped), and OK writes them; the
+// presets set the controls, and only OK stores what they set.
+TEST_F(ConfigDialogTest, PhotoControlsLoadSaveAndPresets) {
+    WriteProfile("[Cube]\nNumber=2\nFolder=/photos\nPictureTime=25\nCaptions=1\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->texts[IDC_PICTURE_TIME], "25");
+    EXPECT_TRUE(view->checks[IDC_CAPTIONS_NAME] && !view->checks[IDC_CAPTIONS_NONE] &&
+                !view->checks[IDC_CAPTIONS_DATE]);
+    EXPECT_TRUE(view->checks[IDC_CROP] && !view->checks[IDC_WHOLE])
+        << "a folder's photos are cropped by default";
+    const int builds = animation->builds;
+    view->Type(IDC_PICTURE_TIME, "1");
+    EXPECT_EQ(d.settings.pictureTime, 3);
+    EXPECT_GT(animation->builds, builds) << "the preview follows";
+    view->Type(IDC_PICTURE_TIME, "");
+    EXPECT_EQ(d.settings.pictureTime, 3);
+    view->Type(IDC_PICTURE_TIME, "700");
+    EXPECT_EQ(d.settings.pictureTime, 600);
+    view->Choose(IDC_CAPTIONS_DATE, {IDC_CAPTIONS_NONE, IDC_CAPTIONS_NAME, IDC_CAPTIONS_DATE});
+    EXPECT_EQ(d.settings.captions, kCaptionsDate);
+
+    d.OnPreset(true);
+    EXPECT_EQ(view->texts[IDC_CUBE_NUMBER], "3");
+    EXPECT_EQ(view->texts[IDC_CUBE_SIZE], "2.8");
+    EXPECT_EQ(view->texts[IDC_BOX_NUMBER], "2");
+    EXPECT_EQ(view->texts[IDC_PICTURE_TIME], "8");
+    EXPECT_TRUE(view->checks[IDC_SMOOTH] && view->checks[IDC_CROP]);
+    EXPECT_TRUE(view->checks[IDC_CAPTIONS_DATE]) << "the caption choice is the user's";
+    EXPECT_EQ(ReadProfile().find("Number=3"), std::string::npos) << "a preset alone saves nothing";
+    d.OnPreset(false);
+    EXPECT_EQ(view->texts[IDC_CUBE_SIZE], "1.25");
+    EXPECT_EQ(view->texts[IDC_BOX_NUMBER], "6");
+    EXPECT_TRUE(view->checks[IDC_WHOLE] && !view->checks[IDC_CROP]);
+    d.OnPreset(true);
+    d.OnOK();
+    const std::string saved = ReadProfile();
+    for (const char* line : {"Number=3\n", "Size=2.800000\n", "PictureTime=8\n", "Captions=2\n", "Fit=1\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+}
+
 TEST_F(ConfigDialogTest, CancelLeavesTheProfileByteForByte) {
     const std::string before = "; mine\n[Cube]\nNumber=2\nFolder = /old/photos \n[General]\nSmooth=1\nX=y\n";
     WriteProfile(before);
@@ -427,7 +472,10 @@ TEST_F(ConfigDialogTest, CancelLeavesTheProfileByteForByte) {
     view->folderChoice = dir.string();
     d.OnFolderBrowse();
     view->Click(IDC_SMOOTH);
-    view->Click(IDC_FIT);
+    view->Choose(IDC_CROP, {IDC_CROP, IDC_WHOLE});
+    view->Choose(IDC_CAPTIONS_DATE, {IDC_CAPTIONS_NONE, IDC_CAPTIONS_NAME, IDC_CAPTIONS_DATE});
+    view->Type(IDC_PICTURE_TIME, "30");
+    d.OnPreset(true);
     view->Click(IDC_ALLOW_VIDEO);
     view->Type(IDC_CUBE_NUMBER, "7");
     d.OnCancel();

@@ -112,6 +112,12 @@ class FakeView : public ConfigView {
         checks[id] = !checks[id];
         dialog->OnSettingsChanged();
     }
+    // The user picking one of a group of radio buttons.
+    void Choose(int32_t id, std::initializer_list<int32_t> group) {
+        for (int32_t other : group)
+            checks[other] = other == id;
+        dialog->OnSettingsChanged();
+    }
 
     CubeConfigDialog* dialog;
     FakeHost* host;
