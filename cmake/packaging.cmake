@@ -73,8 +73,8 @@ install(FILES ${pavo_packaging}/copyright ${pavo_packaging}/changelog DESTINATIO
 string(CONFIGURE [[
     set(pavo_compressed "")
     foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
-        if(file MATCHES "/@CMAKE_INSTALL_MANDIR@/.*[^z]$|/@PAVO_DOC_DIR@/changelog$"
-           AND NOT IS_SYMLINK "$ENV{DESTDIR}${file}")
+        if((file MATCHES "/@CMAKE_INSTALL_MANDIR@/" AND NOT file MATCHES "\\.gz$" OR
+            file MATCHES "/@PAVO_DOC_DIR@/changelog$") AND NOT IS_SYMLINK "$ENV{DESTDIR}${file}")
             execute_process(COMMAND gzip -9nf "$ENV{DESTDIR}${file}" COMMAND_ERROR_IS_FATAL ANY)
             message(STATUS "Compressed: $ENV{DESTDIR}${file}.gz")
             set(file "${file}.gz")
