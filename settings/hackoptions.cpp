@@ -61,13 +61,13 @@ bool ReadReal(const std::string& text, double& out) {
     return true;
 }
 
-// "transparency" matches "-transparency", and sets negated for
-// "-no-transparency". One dash only, as xscreensaver writes them: the
-// double-dash names are pavocube-render's own (--video FILE, --fps R).
+// "transparency" matches "-transparency" and "--transparency", and sets
+// negated for "-no-transparency": xscreensaver's own hacks take both
+// spellings.
 bool Matches(const std::string& arg, const char* name, bool& negated) {
     std::string_view a = arg;
-    if (!a.starts_with("-") || a.starts_with("--")) return false;
-    a.remove_prefix(1);
+    if (!a.starts_with("-")) return false;
+    a.remove_prefix(a.starts_with("--") ? 2 : 1);
     negated = a.starts_with("no-");
     if (negated) a.remove_prefix(3);
     return a == name;
@@ -95,15 +95,18 @@ std::span<const HackOption> HackOptionTable() {
     return kTable;
 }
 
-bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std::string& error) {
+bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std::string& error,
+                      std::span<const std::string_view> callersOwn) {
     for (size_t i = 0; i < args.size(); ++i) {
         const HackOption* row = nullptr;
         bool negated = false;
         for (const HackOption& r : kTable)
-            if (Matches(args[i], r.name, negated) && (!negated || r.kind == Switch)) {
+            if (Matches(args[i], r.name, negated) && (!negated || r.kind == Switch || r.kind == Flag)) {
                 row = &r;
                 break;
             }
+        for (std::string_view own : callersOwn)
+            if (args[i] == own) row = nullptr;
         if (!row) {
             o.rest.push_back(args[i]);
             continue;
@@ -113,11 +116,11 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
             continue;
         }
         if (row->kind == Flag) {
-            o.*(row->flag) = true;
+            o.*(row->flag) = !negated;
             continue;
         }
         if (i + 1 >= args.size()) {
-            error = args[i] + " wants a value";
+            error = QuoteArgument(args[i]) + " wants a value";
             return false;
         }
         const std::string& value = args[++i];
@@ -126,14 +129,15 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
         } else if (row->kind == Count) {
             long long n = 0;
             if (!ReadCount(value, n)) {
-                error = args[i - 1] + " wants a whole number (" + RangeText(*row) + "): " + value;
+                error =
+                    args[i - 1] + " wants a whole number (" + RangeText(*row) + "): " + QuoteArgument(value);
                 return false;
             }
             Override(o, *row, std::to_string(row->range.Clamp(n)));
         } else {
             double x = 0;
             if (!ReadReal(value, x)) {
-                error = args[i - 1] + " wants a number (" + RangeText(*row) + "): " + value;
+                error = args[i - 1] + " wants a number (" + RangeText(*row) + "): " + QuoteArgument(value);
                 return false;
             }
             Override(o, *row, FormatFixed(row->range.Clamp(x)));
@@ -154,4 +158,30 @@ std::string HackOptionsUsage() {
         text += line;
     }
     return text;
+}
+
+std::string QuoteArgument(std::string_view text) {
+    bool plain = !text.empty();
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) plain = false;
+    if (plain) return std::string(text);
+    std::string quoted = "'";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\\' || c == '\'') {
+            quoted += '\\';
+            quoted += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            quoted += hex;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
 }
