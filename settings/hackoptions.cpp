@@ -17,15 +17,17 @@ constexpr SettingRange kNoRange{0, 0};
 constexpr HackOption kTable[] = {
     {"cubes", Count, "Cube", "Number", kCubeNumberRange, "N", "picture cubes"},
     {"cube-size", Real, "Cube", "Size", kCubeSizeRange, "X", "cube edge length"},
-    {"cube-speed", Real, "Cube", "Speed", kCubeSpeedRange, "X", "cube speed"},
+    {"cube-speed", Real, "Cube", "Speed", kCubeSpeedRange, "X", "cube speed", nullptr,
+     "Below 0 the cubes run backwards."},
     {"boxes", Count, "Box", "Number", kBoxNumberRange, "N", "small boxes"},
     {"box-size", Real, "Box", "Size", kBoxSizeRange, "X", "box size"},
     {"box-speed", Real, "Box", "Speed", kBoxSpeedRange, "X", "box speed"},
     {"box-spacing", Real, "Box", "Spacing", kBoxSpacingRange, "X", "spacing between boxes"},
     {"transparency", Switch, "General", "Transparency", kNoRange, nullptr, "see-through boxes and faces"},
-    {"folder", Text, "Cube", "Folder", kNoRange, "DIR", "pictures from this folder and its subfolders"},
+    {"folder", Text, "Cube", "Folder", kNoRange, "DIR", "pictures from this folder and its subfolders",
+     nullptr, "They show on every face no Image key fixes. An empty DIR turns the folder off."},
     {"smooth", Switch, "General", "Smooth", kNoRange, nullptr,
-     "smooth pictures on faces smaller than they are"},
+     "smooth pictures on faces smaller than they are", nullptr, "Not smooth: one texel a pixel."},
     {"fit", Switch, "Cube", "Fit", kNoRange, nullptr,
      "crop pictures to fill the faces (else whole, with bands)"},
     {"video", Switch, "General", "584912", kNoRange, nullptr, "video files may be face pictures"},
@@ -82,14 +84,14 @@ void Override(HackOptions& o, const HackOption& row, std::string value) {
     o.overrides.push_back({row.section, row.key, std::move(value)});
 }
 
-std::string RangeText(const HackOption& row) {
+} // namespace
+
+std::string HackOptionRangeText(const HackOption& row) {
     if (row.kind == Count)
         return std::to_string(static_cast<int>(row.range.low)) + " to " +
                std::to_string(static_cast<int>(row.range.high));
     return FormatGeneral(row.range.low) + " to " + FormatGeneral(row.range.high);
 }
-
-} // namespace
 
 std::span<const HackOption> HackOptionTable() {
     return kTable;
@@ -129,15 +131,16 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
         } else if (row->kind == Count) {
             long long n = 0;
             if (!ReadCount(value, n)) {
-                error =
-                    args[i - 1] + " wants a whole number (" + RangeText(*row) + "): " + QuoteArgument(value);
+                error = args[i - 1] + " wants a whole number (" + HackOptionRangeText(*row) +
+                        "): " + QuoteArgument(value);
                 return false;
             }
             Override(o, *row, std::to_string(row->range.Clamp(n)));
         } else {
             double x = 0;
             if (!ReadReal(value, x)) {
-                error = args[i - 1] + " wants a number (" + RangeText(*row) + "): " + QuoteArgument(value);
+                error = args[i - 1] + " wants a number (" + HackOptionRangeText(*row) +
+                        "): " + QuoteArgument(value);
                 return false;
             }
             Override(o, *row, FormatFixed(row->range.Clamp(x)));
@@ -152,7 +155,7 @@ std::string HackOptionsUsage() {
         std::string left = std::string(row.kind == Switch ? "-[no-]" : "-") + row.name;
         if (row.value) left += std::string(" ") + row.value;
         std::string right = row.summary;
-        if (row.kind == Count || row.kind == Real) right += " (" + RangeText(row) + ")";
+        if (row.kind == Count || row.kind == Real) right += " (" + HackOptionRangeText(row) + ")";
         char line[160];
         std::snprintf(line, sizeof line, "  %-22s %s\n", left.c_str(), right.c_str());
         text += line;

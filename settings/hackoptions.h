@@ -32,6 +32,7 @@ struct HackOption {
     const char* value;   // the value's name in the usage text ("N", "X"); null for switches and flags
     const char* summary; // one line for the usage text
     bool HackOptions::*flag = nullptr; // Flag: the flag it sets
+    const char* manual = nullptr;      // more for the manual page: plain sentences, or null
 };
 
 // What the options of one command line ask for.
@@ -56,6 +57,9 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& options
 // An argument as a one-line message shows it: as it is when it is printable
 // and not empty, else in single quotes with C escapes ('4\n5', '').
 std::string QuoteArgument(std::string_view text);
+
+// A Count's or Real's range as the usage text and the manual give it, "1 to 16".
+std::string HackOptionRangeText(const HackOption& option);
 
 // The table as usage lines, "  -cubes N   picture cubes (1 to 16)".
 std::string HackOptionsUsage();
