@@ -207,11 +207,8 @@ lock_recipe_locks)
     # locker then takes the focus, which ends the saver.
     user_background "$WORK/idle.log" swayidle timeout 1 "$WORK/bin/pavocube /s" timeout 4 'swaylock -f -u -c 3366ff'
     started=$(date +%s%N)
-    for _ in $(seq 250); do
-        [ "$(views | wc -l)" = 2 ] && break
-        sleep 0.02
-    done
-    [ "$(views | wc -l)" = 2 ] || fail "swayidle started no saver: $(cat "$WORK/idle.log")"
+    two_views() { [ "$(views | wc -l)" = 2 ]; }
+    wait_for 5 two_views || fail "swayidle started no saver: $(cat "$WORK/idle.log")"
     SAVER=$(pgrep -f "^$WORK/bin/pavocube /s" | head -1)
     locked() { # every output one colour, the locker's
         for output in HEADLESS-1 HEADLESS-2; do
@@ -220,9 +217,8 @@ lock_recipe_locks)
                 return 1
         done
     }
-    elapsed() { echo $((($(date +%s%N) - started) / 1000000)); }
-    until locked || [ "$(elapsed)" -gt 8000 ]; do sleep 0.05; done
-    waited=$(elapsed)
+    wait_for 8 locked
+    waited=$((($(date +%s%N) - started) / 1000000))
     locked || fail "the session is not locked ${waited} ms after the saver started"
     [ "$waited" -lt 6000 ] || fail "the lock came late: ${waited} ms"
     [ -n "$SAVER" ] && { gone_within 3 "$SAVER" || fail "the saver runs on under the lock"; }
