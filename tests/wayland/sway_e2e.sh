@@ -15,7 +15,7 @@ fail() {
     exit 1
 }
 
-for tool in sway swaymsg grim wtype jq convert compare; do
+for tool in sway swaymsg grim wtype jq convert compare swayidle swaylock; do
     command -v "$tool" >/dev/null || { echo "FAIL [$CASE]: $tool is not installed" >&2; exit 1; }
 done
 
@@ -32,13 +32,22 @@ mkdir -p "$WORK/bin"
 cp "$PAVOCUBE" "$WORK/bin/pavocube"
 for f in "$PAVOCUBE.HLP" "$(dirname "$PAVOCUBE")/libpavovideo.so"; do [ -e "$f" ] && cp "$f" "$WORK/bin/"; done
 cp "$POINTERDEVICE" "$WORK/bin/pointerdevice"
-# The second output at a scale of 2 for the case that looks at sharpness.
-SCALE=1
-[ "$CASE" = saver_sharp_on_scaled_output ] && SCALE=2
+# The second output at a scale of 2 for the case that looks at sharpness;
+# for mixed scales a scale-2 output left of a scale-1 one (a HiDPI laptop
+# and an ordinary monitor), placed in sway's logical pixels.
+OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
+output HEADLESS-2 resolution 640x480 position 800 0 scale 1"
+case "$CASE" in
+saver_sharp_on_scaled_output)
+    OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
+output HEADLESS-2 resolution 640x480 position 800 0 scale 2" ;;
+*mixed_scales*)
+    OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0 scale 2
+output HEADLESS-2 resolution 640x480 position 400 0 scale 1" ;;
+esac
 cat >"$WORK/sway.conf" <<CONF
 xwayland disable
-output HEADLESS-1 resolution 800x600 position 0 0
-output HEADLESS-2 resolution 640x480 position 800 0 scale $SCALE
+$OUTPUTS
 default_floating_border none
 for_window [title="^Pavo Cube v"] move absolute position 0 0
 CONF
@@ -175,6 +184,44 @@ saver_sharp_on_scaled_output)
     convert "$WORK/s.png" -sample 50% -sample 200% "$WORK/blocky.png"
     n=$(changed "$WORK/s.png" "$WORK/blocky.png")
     [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-2 at scale 2 shows doubled pixels ($n differ)"
+    ;;
+saver_mixed_scales)
+    # Each output has a window of its own in true colour, drawn in the
+    # output's own pixels (sharp at scale 2).
+    photo_profile
+    open_saver
+    [ "$(fullscreen_windows)" -ge 2 ] || fail "not every window is full screen"
+    for output in HEADLESS-1 HEADLESS-2; do
+        shot "$output" "$WORK/$output.png"
+        n=$(colours "$WORK/$output.png")
+        [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
+    done
+    convert "$WORK/HEADLESS-1.png" -sample 50% -sample 200% "$WORK/blocky.png"
+    n=$(changed "$WORK/HEADLESS-1.png" "$WORK/blocky.png")
+    [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-1 at scale 2 shows doubled pixels ($n differ)"
+    ;;
+lock_recipe_locks)
+    # The README's recipe, with short timeouts: swayidle starts the saver,
+    # and later swaylock, which must lock on time while the saver runs (no
+    # -w: with it swayidle would wait for the saver to end first). The
+    # locker then takes the focus, which ends the saver.
+    user_background "$WORK/idle.log" swayidle timeout 1 "$WORK/bin/pavocube /s" timeout 4 'swaylock -f -u -c 3366ff'
+    started=$(date +%s%N)
+    two_views() { [ "$(views | wc -l)" = 2 ]; }
+    wait_for 5 two_views || fail "swayidle started no saver: $(cat "$WORK/idle.log")"
+    SAVER=$(pgrep -f "^$WORK/bin/pavocube /s" | head -1)
+    locked() { # every output one colour, the locker's
+        for output in HEADLESS-1 HEADLESS-2; do
+            shot "$output" "$WORK/l.png"
+            [ "$(convert "$WORK/l.png" -unique-colors -format '%w %[hex:p{0,0}]' info: 2>/dev/null)" = "1 3366FF" ] ||
+                return 1
+        done
+    }
+    wait_for 8 locked
+    waited=$((($(date +%s%N) - started) / 1000000))
+    locked || fail "the session is not locked ${waited} ms after the saver started"
+    [ "$waited" -lt 6000 ] || fail "the lock came late: ${waited} ms"
+    [ -n "$SAVER" ] && { gone_within 3 "$SAVER" || fail "the saver runs on under the lock"; }
     ;;
 saver_key_closes)
     open_saver
