@@ -9,7 +9,8 @@ constexpr ProfileKey kKeys[] = {
     {"Cube", "Fit", nullptr,
      "1: pictures that are not square are cropped to fill the face (the default with a Folder); 0: shown "
      "whole with grey bands (the default without one)."},
-    {"Cube", "PictureTime", nullptr, "Seconds a folder picture stays on its face at least, 3 to 600, default 10."},
+    {"Cube", "PictureTime", nullptr,
+     "Seconds a folder picture stays on its face at least, 3 to 600, default 10."},
     {"Cube", "Captions", nullptr,
      "Along the lower edge of each folder picture: 0 (the default) nothing; 1 its file name; 2 the date the "
      "photo was taken (its EXIF date, else the file's)."},
