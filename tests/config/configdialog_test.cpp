@@ -533,5 +533,5 @@ TEST(DialogTemplate, FaceButtonsAndIdsAreUnique) {
     std::map<int32_t, int> seen;
     for (const ControlTemplate& c : kConfigDialogTemplate.controls)
         EXPECT_EQ(++seen[c.id], 1) << c.id;
-    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 40u);
+    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 49u);
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -205,6 +206,30 @@ TEST_F(RenderTool, PictureFolderFillsTheFacesAndNamesWhatItCannotOpen) {
         EXPECT_NE(r.out.find("cannot open the picture " + bad.string() + "\n"), std::string::npos) << bad;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 6)
         << r.out; // four files, the folder, the summary
+}
+
+// What phones save and drawings: a folder of one HEIC (heif-enc), one AVIF
+// (ffmpeg with libaom) and one SVG is read whole, and its pictures reach
+// the faces.
+TEST_F(RenderTool, HeicAvifAndSvgFromAFolderAreShown) {
+    const fs::path folder = dir / "phone";
+    fs::create_directories(folder);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 60, 30));
+    const std::string png = (dir / "source.png").string();
+    ASSERT_TRUE(picture.save(QString::fromStdString(png)));
+    const std::string heic = (folder / "IMG_0001.HEIC").string(), avif = (folder / "still.avif").string();
+    ASSERT_EQ(std::system(("heif-enc -q 80 -o '" + heic + "' '" + png + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + png + "' -c:v libaom-av1 -still-picture 1 '" + avif +
+                           "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    std::ofstream(folder / "drawing.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                             "<rect width='40' height='30' fill='#3c8'/></svg>";
+    std::ofstream(ini) << "[Cube]\nNumber=1\nFolder=" << folder.string() << "\n[Box]\nNumber=0\n";
+    const ToolRun r = RunTool("--ini " + ini + " --frames 600 --size 160x120");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("picture folder: 3 files, 3 opened, 3 shown"), std::string::npos) << r.out;
 }
 
 // Captions are drawn into the folder's pictures, so they turn with the
