@@ -1,6 +1,7 @@
 // The coverage merges of blended picture spans: the SSE2 lanes against the
 // portable tables on every transparency type, over coverage with runs of 0,
 // of 25 and mixed, spans of every alignment and length.
+#include "render/state.h"
 #include "render/bitmapfill.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
@@ -17,10 +18,10 @@ constexpr int Width = 64;
 
 struct MergeRow {
     std::vector<uint8_t> target = std::vector<uint8_t>(4 * Width);
-    void Run(void (*merge)(int32_t, int32_t), int32_t x0, int32_t x1, int amount) {
-        PlumeRow.row = target.data();
-        BitmapFill.amount = amount;
-        merge(x0, x1);
+    void Run(void (*merge)(PlumeState&, int32_t, int32_t), int32_t x0, int32_t x1, int amount) {
+        PlumeCurrentState().row.row = target.data();
+        PlumeCurrentState().bitmap.amount = amount;
+        merge(PlumeCurrentState(), x0, x1);
     }
 };
 
@@ -28,10 +29,10 @@ TEST(BlendMerges, FullCoverageBlendsThreeQuartersPicture) {
     // Type 4, amount 64, coverage 25: out = s + BT[64][d - s]; 200 over 0 gives 150.
     MergeRow row;
     const uint32_t sample = 200 | 100 << 8 | 0x7Fu << 24;
-    std::memcpy(ScratchRow, &sample, 4);
-    CoverageRow[0] = 25;
+    std::memcpy(PlumeCurrentState().scratchRow, &sample, 4);
+    PlumeCurrentState().coverageRow[0] = 25;
     row.Run(PortableBlendMerges32[3], 0, 1, 64);
-    CoverageRow[0] = 0;
+    PlumeCurrentState().coverageRow[0] = 0;
     EXPECT_EQ(row.target[0], 150);
     EXPECT_EQ(row.target[1], 75);
     EXPECT_EQ(row.target[2], 0);
@@ -44,10 +45,10 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
     for (int round = 0; round < 40; ++round) {
         for (int x = 0; x < Width; ++x) {
             const int kind = static_cast<int>(rng() % 4);
-            CoverageRow[x] = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 25 : rng() % 26);
+            PlumeCurrentState().coverageRow[x] = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 25 : rng() % 26);
         }
         for (int i = 0; i < 4 * Width; ++i)
-            ScratchRow[i] = static_cast<uint8_t>(rng());
+            PlumeCurrentState().scratchRow[i] = static_cast<uint8_t>(rng());
         std::vector<uint8_t> start(4 * Width);
         for (uint8_t& b : start)
             b = static_cast<uint8_t>(rng());
@@ -62,7 +63,7 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
                 << "type " << type + 1 << ", span " << x0 << ".." << x1 << ", amount " << amount;
         }
     }
-    std::memset(CoverageRow, 0, Width);
+    std::memset(PlumeCurrentState().coverageRow, 0, Width);
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Path scan conversion: the aliased pixel rule, fill rules, implicit close,
 // curves, the path errors, the edge pool's overflow blocks and the 5 x 5
 // coverage of the anti-aliased loop.
+#include "render/state.h"
 #include "render_fixture.h"
 
 #include <cmath>

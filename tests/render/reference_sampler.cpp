@@ -1,5 +1,6 @@
 // The reference sampler: takes the current bitmap fill's mapping and image,
 // hands back the pixel of any (x, y) computed directly, for the tests.
+#include "render/state.h"
 #include "tests/render/reference_sampler.h"
 
 #include <cmath>
@@ -8,7 +9,7 @@
 namespace {
 
 const BitmapFillState& S() {
-    return BitmapFill;
+    return PlumeCurrentState().bitmap;
 }
 
 Wide Mod(Wide a, Wide m) {
