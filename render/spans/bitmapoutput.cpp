@@ -41,9 +41,26 @@ template <class Put> inline void InPieces(PlumeState& st, int32_t x0, int32_t x1
 // ---------------------------------------------------------------- 32-bit
 
 // Straight into a 32-bit row: the target's own, or the ScratchRow before
-// the generic coverage merge.
+// a blend merge (which keeps the target's fourth byte itself).
 void SampleSpan32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
     st.bitmap.active(st.bitmap, x0, x1, reinterpret_cast<uint32_t*>(row) + x0);
+}
+
+// Into a cleared ScratchRow before the generic merge, which copies whole
+// pixels: a sampler that leaves the fourth byte as it was then leaves 0
+// there, as on the first fill, not whatever an earlier fill of this state
+// left behind (an alpha sampled from another picture).
+void SampleCleared32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    std::memset(row + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0));
+    st.bitmap.active(st.bitmap, x0, x1, reinterpret_cast<uint32_t*>(row) + x0);
+}
+
+// The samplers that keep the output's fourth byte: 32-bit sources without
+// image alpha and without a mask, read whole or from a tiled copy.
+bool KeepsFourth(const BitmapFillState& fill) {
+    if (fill.maskActive) return false;
+    if (fill.tiled) return fill.tiledFetch == TiledKeepFourth;
+    return fill.SamplerIndex % SourceFormatCount == Source32Bit;
 }
 
 // Transparency: s sampled, d the target, a the alpha; the fourth byte of the
@@ -316,6 +333,7 @@ constexpr SpanPipeline Make(void (*fill)(PlumeState&, int32_t, int32_t, uint8_t*
 
 constexpr SpanPipeline Direct32 = Make(&SampleSpan32, nullptr);
 constexpr SpanPipeline Covered32 = Make(&SampleSpan32, &ResolveGeneric32);
+constexpr SpanPipeline ClearedCovered32 = Make(&SampleCleared32, &ResolveGeneric32);
 constexpr SpanPipeline Dither8 = Make(&DitherSpan8, nullptr);
 constexpr SpanPipeline Covered8 = Make(&DitherSpan8InPlace, &ResolveGeneric8);
 constexpr SpanPipeline Plain4 = Make(&Span4, nullptr);
@@ -354,7 +372,8 @@ const SpanPipeline* ChooseBitmapPipeline(const PlumeState& st, bool antialias, u
         // Types 7..12 have no blend of their own in this renderer; they draw opaque.
         const int32_t type = st.bitmap.transparencyType;
         if (type >= 1 && type <= 6) return &Blended32[type - 1][antialias];
-        return antialias ? &Covered32 : &Direct32;
+        if (!antialias) return &Direct32;
+        return KeepsFourth(st.bitmap) ? &ClearedCovered32 : &Covered32;
     }
     case Depth8Bit:
         return antialias ? &Covered8 : &Dither8; // transparency is ignored below 32 bits
