@@ -227,7 +227,7 @@ class BatchRecorder {
     std::vector<uint8_t> verbs;
     std::vector<DrawSetup> setups;
     std::vector<BitmapFillParams> fills;
-    std::vector<PlumeContext> palettes; // the record whole, for its palette tables
+    std::vector<PlumeContext> palettes;     // the record whole, for its palette tables
     uint64_t fillSeen = 0, paletteSeen = 0; // generations of the last copies
 
     std::vector<RowBand> bands;

@@ -4,16 +4,15 @@
 #include "render/bitmapfill.h"
 
 #include "render/batch.h"
-#include "render/state.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
+#include "render/state.h"
 #include "render/tiledimage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-
 
 const uint8_t FiveToEight[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
                                  90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
@@ -175,8 +174,8 @@ struct AffineDoubles {
 
 // Affine mapping of a W x H image by origin, width and height points.
 // False when the parallelogram is degenerate.
-bool SetUpWalk(const PlumeMatrix& m, AffineWalk& w, AffineDoubles& d, int32_t mode, int32_t W, int32_t H, int32_t offset,
-               PlumePoint origin, PlumePoint widthPoint, PlumePoint heightPoint) {
+bool SetUpWalk(const PlumeMatrix& m, AffineWalk& w, AffineDoubles& d, int32_t mode, int32_t W, int32_t H,
+               int32_t offset, PlumePoint origin, PlumePoint widthPoint, PlumePoint heightPoint) {
     double Ux, Uy, Vx, Vy;
     DeviceVector(m, origin, widthPoint, Ux, Uy);
     DeviceVector(m, origin, heightPoint, Vx, Vy);
@@ -240,8 +239,8 @@ void SetRow(BitmapFillState& s, int32_t y) {
 
 // Validation in the documented order, then the parts both forms share:
 // rows, colour conversion, tint, sampler index. Returns 0 or an error code + 1.
-uint32_t Prepare(PlumeState& st, const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, uint32_t tint,
-                 const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
+uint32_t Prepare(PlumeState& st, const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
+                 uint32_t tint, const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
                  const uint8_t* tableB, const uint8_t* tableA, int32_t offset,
                  const PlumeTiledImage* tiled = nullptr) {
     BitmapFillState& s = st.bitmap;
@@ -420,8 +419,8 @@ int AffineFill(PlumeState& st, uint32_t tint, int32_t offset, PlumePoint origin,
 }
 
 // The projective mapping once the image is prepared.
-int PerspectiveFill(PlumeState& st, int32_t offset, PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
-                    PlumePoint corner3) {
+int PerspectiveFill(PlumeState& st, int32_t offset, PlumePoint corner0, PlumePoint corner1,
+                    PlumePoint corner2, PlumePoint corner3) {
     BitmapFillState& s = st.bitmap;
     double x0, y0, x1, y1, x2, y2, x3, y3;
     const PlumeMatrix& m = st.matrix;
@@ -577,7 +576,7 @@ int PlumeSetBitmapMask(const BITMAPINFOHEADER* header, const void* bits, PlumePo
     st.bitmap.maskColour = st.bitmap.active;
     s.SamplerIndex = SamplerSlot(s.SamplingMode, SourceMask);
     st.bitmap.active = s.fillKind == FillPerspectiveBitmap ? PerspectiveSamplers[s.SamplerIndex].sample
-                    : s.fillKind == FillAffineBitmap    ? AffineSamplers[s.SamplerIndex].fixedSteps
-                                                        : AffineSamplers[s.SamplerIndex].rowSteps;
+                       : s.fillKind == FillAffineBitmap    ? AffineSamplers[s.SamplerIndex].fixedSteps
+                                                           : AffineSamplers[s.SamplerIndex].rowSteps;
     return 0;
 }

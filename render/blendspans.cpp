@@ -76,4 +76,5 @@ void ScreenSpan(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
 
 } // namespace
 
-void (*const TransparentSpans[3])(PlumeState&, int32_t, int32_t, uint8_t*) = {BlendSpan, MultiplySpan, ScreenSpan};
+void (*const TransparentSpans[3])(PlumeState&, int32_t, int32_t, uint8_t*) = {BlendSpan, MultiplySpan,
+                                                                              ScreenSpan};

@@ -57,7 +57,8 @@ const SpanPipeline* ChooseFlat(const PlumeState& st, bool antialias, uint32_t* e
     }
 }
 
-template <int Kind> const SpanPipeline* ChooseTransparent(const PlumeState& st, bool antialias, uint32_t* error) {
+template <int Kind>
+const SpanPipeline* ChooseTransparent(const PlumeState& st, bool antialias, uint32_t* error) {
     if (st.DepthClass != Depth32Bit) {
         *error = PlumeErrNotDeep;
         return nullptr;

@@ -52,7 +52,8 @@ PlumeAllocate PlumeAllocateBlock = nullptr;
 PlumeRelease PlumeReleaseBlock = nullptr;
 
 void ResetChangedRect(PlumeContext& c) {
-    c.ChangedRect = {0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000000), static_cast<int32_t>(0x80000000)};
+    c.ChangedRect = {0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000000),
+                     static_cast<int32_t>(0x80000000)};
 }
 
 PlumeState::PlumeState() : PlumeContext(InitialContext()) {

@@ -8,7 +8,6 @@
 
 namespace {
 
-
 // Each overflow block starts with its link, padded so the storage after it
 // stays 16-byte aligned.
 constexpr uint32_t LinkBytes = 16;
@@ -18,7 +17,6 @@ void*& Link(void* block) {
 }
 
 } // namespace
-
 
 void EdgePool::Reset() {
     area = first;

@@ -44,8 +44,8 @@ class EdgePool {
 
     alignas(16) uint8_t first[BlockBytes]; // the block every fill starts in
     uint8_t* area = nullptr;               // current block's storage
-    uint32_t used = 0;       // bytes used in it
-    void* head = nullptr;    // overflow blocks, oldest first
+    uint32_t used = 0;                     // bytes used in it
+    void* head = nullptr;                  // overflow blocks, oldest first
     void* tail = nullptr;
     int32_t count = 0;
 };

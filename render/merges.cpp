@@ -206,12 +206,15 @@ struct TransparentColour : OpBase {
 // no sign, since 255 - a >= 0.
 struct Blend32 : TransparentColour {
     using TransparentColour::TransparentColour;
-    const __m128i colour = _mm_unpacklo_epi64(PixelLanes(st.ditherPattern[0]), PixelLanes(st.ditherPattern[0]));
+    const __m128i colour =
+        _mm_unpacklo_epi64(PixelLanes(st.ditherPattern[0]), PixelLanes(st.ditherPattern[0]));
     const __m128i strength = _mm_set1_epi16(static_cast<short>(255 - alpha));
     __m128i Strengths(__m128i k) const {
         return lanes::Divide25(_mm_add_epi16(_mm_mullo_epi16(k, strength), _mm_set1_epi16(12)));
     }
-    void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, st.ditherPattern[0]); }
+    void FullRun(int32_t x0, int32_t x1) {
+        BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, st.ditherPattern[0]);
+    }
     void Partial(int32_t x, int k) {
         uint32_t dv;
         std::memcpy(&dv, row + 4 * x, 4);
@@ -235,7 +238,9 @@ struct Blend32 : TransparentColour {
         for (int k = 0; k <= 25; ++k)
             bt[k] = BlendRow(CBT(k, 255 - alpha));
     }
-    void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, st.ditherPattern[0]); }
+    void FullRun(int32_t x0, int32_t x1) {
+        BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, st.ditherPattern[0]);
+    }
     void Partial(int32_t x, int k) {
         const int16_t* b = bt[k];
         const int* colour = c;
@@ -398,4 +403,4 @@ void (*const ResolveGeneric16[Format16Count])(PlumeState&, int32_t, int32_t) = {
     Resolve<Generic16<Format565>>, Resolve<Generic16<Format655>>, Resolve<Generic16<Format555>>,
     Resolve<Generic16<Format664>>};
 void (*const TransparentMerges[3])(PlumeState&, int32_t, int32_t) = {Resolve<Blend32>, Resolve<Multiply32>,
-                                                        Resolve<Screen32>};
+                                                                     Resolve<Screen32>};

@@ -6,7 +6,6 @@
 
 #include "render/state.h"
 
-
 #include "render/context.h"
 
 #include <cstring>

@@ -150,7 +150,8 @@ template <bool NonZero> int InverseRows(PlumeState& st, ActiveEdges& edges, cons
         int64_t cursor = clipL;
         auto gap = [&](int64_t to) {
             to = std::min<int64_t>(to, clipR);
-            if (cursor < to) p.FillSpan(st, static_cast<int32_t>(cursor), static_cast<int32_t>(to), st.row.row);
+            if (cursor < to)
+                p.FillSpan(st, static_cast<int32_t>(cursor), static_cast<int32_t>(to), st.row.row);
         };
         bool ok = ForEachPair<NonZero>(edges, [&](int32_t l, int32_t r) {
             gap(RoundPixel(l));
@@ -257,8 +258,10 @@ struct RowSpans {
         const int32_t da = a * DeviceOne, db = b * DeviceOne;
         // Pixel edges fall on whole fifths, so the parts add up to the span.
         for (int i = 0; i < count; ++i) {
-            if (left[i] < std::min(right[i], da)) coverage::AddSpan(coverage, left[i], std::min(right[i], da));
-            if (std::max(left[i], db) < right[i]) coverage::AddSpan(coverage, std::max(left[i], db), right[i]);
+            if (left[i] < std::min(right[i], da))
+                coverage::AddSpan(coverage, left[i], std::min(right[i], da));
+            if (std::max(left[i], db) < right[i])
+                coverage::AddSpan(coverage, std::max(left[i], db), right[i]);
         }
         std::memset(coverage + a, 25, static_cast<size_t>(b - a));
         return {a, b};
@@ -323,7 +326,8 @@ bool NarrowBetween(EdgeRecord& e0, EdgeRecord& e1, int32_t clipL, int32_t clipR,
     return true;
 }
 
-template <bool NonZero> int AntialiasedRows(PlumeState& st, ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+template <bool NonZero>
+int AntialiasedRows(PlumeState& st, ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
     const int32_t clipL = st.clipDevice.x0, clipR = st.clipDevice.x1;
     // CoverageRow is all zero between fills: each fill clears what it
     // touched on the way out, however it ends, so no row starts dirty.
@@ -333,7 +337,8 @@ template <bool NonZero> int AntialiasedRows(PlumeState& st, ActiveEdges& edges, 
         int32_t &lo, &hi;
         ~ClearOnExit() {
             if (lo < hi)
-                std::memset(coverage + FloorPixel(lo), 0, static_cast<size_t>(CeilPixel(hi) - FloorPixel(lo)));
+                std::memset(coverage + FloorPixel(lo), 0,
+                            static_cast<size_t>(CeilPixel(hi) - FloorPixel(lo)));
         }
     } clearOnExit{st.coverageRow, touchedMin, touchedMax};
     RowSpans spans;
@@ -457,8 +462,8 @@ int FillEdges(PlumeState& st, int fillRule, bool antialias, const PathBounds& bo
         const PlumeRect& c = st.clip;
         b = {c.x0, c.y0, c.x1, c.y1};
     } else if (antialias) {
-        b = ClipBounds(st,
-            {FloorPixel(box.minX), FloorPixel(box.minY), FloorPixel(box.maxX) + 1, FloorPixel(box.maxY) + 1});
+        b = ClipBounds(st, {FloorPixel(box.minX), FloorPixel(box.minY), FloorPixel(box.maxX) + 1,
+                            FloorPixel(box.maxY) + 1});
     } else {
         auto r = [](int32_t v) { return static_cast<int32_t>(RoundPixel(v)); };
         b = ClipBounds(st, {r(box.minX), r(box.minY), r(box.maxX), r(box.maxY)});

@@ -102,7 +102,8 @@ int Flatten(EdgeBuilder& edges, UserPoint p0, UserPoint p1, UserPoint p2, UserPo
     const int64_t flat = edges.st.flatness;
     const int64_t m1 = Measure(Abs(3 * p1.x - 2 * p0.x - p3.x), Abs(3 * p1.y - 2 * p0.y - p3.y));
     const int64_t m2 = Measure(Abs(3 * p2.x - p0.x - 2 * p3.x), Abs(3 * p2.y - p0.y - 2 * p3.y));
-    if (m1 < flat && m2 < flat) return edges.Add(ToDevice(edges.st.matrix, p0), ToDevice(edges.st.matrix, p3)) ? 0 : -1;
+    if (m1 < flat && m2 < flat)
+        return edges.Add(ToDevice(edges.st.matrix, p0), ToDevice(edges.st.matrix, p3)) ? 0 : -1;
     if (depth >= MaxCurveDepth) return PlumeFail(PlumeErrCurveTooDeep);
     const UserPoint a = {(p0.x + p1.x) >> 1, (p0.y + p1.y) >> 1};
     const UserPoint c = {(p2.x + p3.x) >> 1, (p2.y + p3.y) >> 1};
@@ -116,8 +117,8 @@ int Flatten(EdgeBuilder& edges, UserPoint p0, UserPoint p1, UserPoint p2, UserPo
 
 } // namespace
 
-int BuildPathEdges(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int32_t count, bool antialias,
-                   PathBounds& bounds) {
+int BuildPathEdges(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int32_t count,
+                   bool antialias, PathBounds& bounds) {
     bounds = {};
     const PlumeContext& c = st;
     EdgeBuilder edges{st, antialias, c.clipDevice.y0, c.clipDevice.y1, 0, &bounds};

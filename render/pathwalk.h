@@ -15,8 +15,8 @@ struct PathBounds {
 // set. Returns 0, or -1 with codes 6, 12, 14 or 16 posted; the pool keeps
 // whatever it had allocated for the caller to release.
 struct PlumeState;
-int BuildPathEdges(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int32_t count, bool antialias,
-                   PathBounds& bounds);
+int BuildPathEdges(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int32_t count,
+                   bool antialias, PathBounds& bounds);
 
 // Deepest curve subdivision: int32 coordinates reach the flatness threshold
 // within about ten halvings, so this bound is never the limit for sane input.

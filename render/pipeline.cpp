@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-
 namespace {
 // Zero-initialised before any dynamic initialiser, so kinds may register
 // from any translation unit in any order.
@@ -44,7 +43,8 @@ void PipelineNextRow(PlumeState& st) {
     ++st.row.y;
 }
 
-bool BeginBandRows(PlumeState& st, const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first, int32_t& last) {
+bool BeginBandRows(PlumeState& st, const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first,
+                   int32_t& last) {
     st.lastFill = {x0, first, x1, last};
     const int32_t origin = first;
     first = std::max(first, st.band.y0);

@@ -96,8 +96,8 @@ inline constexpr RowBand AllRows = {INT32_MIN, INT32_MAX};
 // Starts the rows [first, last) of a fill over columns [x0, x1): notes the
 // box for a recording (batch.h), clips the rows to the band, and when any
 // are left calls BeginFill for the first of them and returns true.
-bool BeginBandRows(PlumeState& st, const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first, int32_t& last);
-
+bool BeginBandRows(PlumeState& st, const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first,
+                   int32_t& last);
 
 // errorCode receives the code when the result is null.
 using PipelineChooser = const SpanPipeline* (*)(const PlumeState& st, bool antialias, uint32_t* errorCode);

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 inline int Blue(uint32_t p) {
@@ -92,7 +91,8 @@ template <BlendOp Op, bool SampleAlpha> inline uint32_t Mix(uint32_t s, uint32_t
                  Combine<Op>(Red(s), Red(d), a), d);
 }
 
-template <BlendOp Op, bool SampleAlpha> void BlendSpan32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+template <BlendOp Op, bool SampleAlpha>
+void BlendSpan32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
     uint32_t* dst = reinterpret_cast<uint32_t*>(row);
     const int amount = st.bitmap.amount;
     InPieces(st, x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
@@ -246,7 +246,8 @@ template <int Layout> inline uint16_t To16(uint32_t p, int cell) {
 // src[i] is pixel x + i; dst addresses the 16-bit row. In place is safe:
 // word x lands at byte 2x, at or before the sample's byte 4x.
 template <int Layout>
-inline void Convert16(const PlumeContext& c, const uint32_t* src, int32_t x, int32_t n, int32_t y, uint8_t* row) {
+inline void Convert16(const PlumeContext& c, const uint32_t* src, int32_t x, int32_t n, int32_t y,
+                      uint8_t* row) {
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = src[i];
         const uint16_t w = To16<Layout>(p, CellOf(c, x + i, y));
@@ -378,8 +379,7 @@ const SpanPipeline* ChooseBitmapPipeline(const PlumeState& st, bool antialias, u
     case Depth8Bit:
         return antialias ? &Covered8 : &Dither8; // transparency is ignored below 32 bits
     case Depth16Bit: {
-        const int32_t layout =
-            st.Format16 >= 0 && st.Format16 < Format16Count ? st.Format16 : Format555;
+        const int32_t layout = st.Format16 >= 0 && st.Format16 < Format16Count ? st.Format16 : Format555;
         if (!antialias) return &Plain16[layout];
         return &Covered16()[layout];
     }
@@ -395,7 +395,8 @@ const SpanPipeline* ChooseBitmapPipeline(const PlumeState& st, bool antialias, u
     return nullptr;
 }
 
-void DitherSamplesTo8(const PlumeContext& c, const uint32_t* src, int32_t x0, int32_t n, int32_t y, uint8_t* dst) {
+void DitherSamplesTo8(const PlumeContext& c, const uint32_t* src, int32_t x0, int32_t n, int32_t y,
+                      uint8_t* dst) {
     const int cy = (y + c.ditherOriginY) & 3;
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = src[i];

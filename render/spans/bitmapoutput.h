@@ -4,8 +4,8 @@
 #pragma once
 
 #include "render/pipeline.h"
-#include "render/state.h"
 #include "render/spans/samplers.h"
+#include "render/state.h"
 
 #include <cstdint>
 
@@ -22,7 +22,8 @@ const SpanPipeline* ChooseBitmapPipeline(const PlumeState& st, bool antialias, u
 // matrix shifted by two columns, so that picture and box pixels of the same
 // colour do not dither in step. dst may alias src at the same column (each
 // index lands at or before the pixel it comes from).
-void DitherSamplesTo8(const PlumeContext& c, const uint32_t* src, int32_t x0, int32_t n, int32_t y, uint8_t* dst);
+void DitherSamplesTo8(const PlumeContext& c, const uint32_t* src, int32_t x0, int32_t n, int32_t y,
+                      uint8_t* dst);
 
 // The coverage merges of picture spans blended by transparency types 1..6
 // on 32-bit targets ([type - 1]): the portable ones and, where SSE2 is

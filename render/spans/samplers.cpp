@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-
 namespace {
 
 constexpr int64_t One = int64_t(1) << 32; // 1.0 in 32.32
@@ -115,30 +114,14 @@ template <> struct FetchFor<TiledFormatBase + TiledAlpha> : FetchTiled<TiledAlph
 template <> struct FetchFor<TiledFormatBase + TiledZeroFourth> : FetchTiled<TiledZeroFourth> {
     using FetchTiled<TiledZeroFourth>::FetchTiled;
 };
-template <> struct FetchFor<Source1Bit> : FetchPalette1 {
-    using FetchPalette1::FetchPalette1;
-};
-template <> struct FetchFor<Source4Bit> : FetchPalette4 {
-    using FetchPalette4::FetchPalette4;
-};
-template <> struct FetchFor<Source8Bit> : FetchPalette8 {
-    using FetchPalette8::FetchPalette8;
-};
-template <> struct FetchFor<Source16Bit> : Fetch16 {
-    using Fetch16::Fetch16;
-};
-template <> struct FetchFor<Source24Bit> : Fetch24 {
-    using Fetch24::Fetch24;
-};
-template <> struct FetchFor<Source32Bit> : Fetch32 {
-    using Fetch32::Fetch32;
-};
-template <> struct FetchFor<SourcePlanes> : FetchPlanes {
-    using FetchPlanes::FetchPlanes;
-};
-template <> struct FetchFor<SourceAlpha32> : FetchAlpha32 {
-    using FetchAlpha32::FetchAlpha32;
-};
+template <> struct FetchFor<Source1Bit> : FetchPalette1 { using FetchPalette1::FetchPalette1; };
+template <> struct FetchFor<Source4Bit> : FetchPalette4 { using FetchPalette4::FetchPalette4; };
+template <> struct FetchFor<Source8Bit> : FetchPalette8 { using FetchPalette8::FetchPalette8; };
+template <> struct FetchFor<Source16Bit> : Fetch16 { using Fetch16::Fetch16; };
+template <> struct FetchFor<Source24Bit> : Fetch24 { using Fetch24::Fetch24; };
+template <> struct FetchFor<Source32Bit> : Fetch32 { using Fetch32::Fetch32; };
+template <> struct FetchFor<SourcePlanes> : FetchPlanes { using FetchPlanes::FetchPlanes; };
+template <> struct FetchFor<SourceAlpha32> : FetchAlpha32 { using FetchAlpha32::FetchAlpha32; };
 
 // What every edge rule needs of its image.
 struct EdgeImage {
@@ -290,7 +273,8 @@ EdgeImage FillImage(const BitmapFillState& s) {
 
 // The affine loop. Writes (or, for the mask stage, merges into) out[0..n).
 template <int Mode, class Fetch, bool Merge>
-inline void AffineLoop(const BitmapFillState& fill, const AffineWalk& w, const EdgeImage& im, int32_t x0, int32_t x1, uint32_t* out) {
+inline void AffineLoop(const BitmapFillState& fill, const AffineWalk& w, const EdgeImage& im, int32_t x0,
+                       int32_t x1, uint32_t* out) {
     Wide su, sv;
     WalkSpanStart(w, x0, su, sv);
     CanonicalStart(Mode, w, su, sv);
@@ -312,7 +296,8 @@ inline void AffineLoop(const BitmapFillState& fill, const AffineWalk& w, const E
     }
 }
 
-template <int Mode, int Format, bool RowSteps> void AffineSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
+template <int Mode, int Format, bool RowSteps>
+void AffineSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
     const AffineWalk& w = RowSteps ? fill.rowWalk : fill.walk;
     AffineLoop<Mode, FetchFor<Format>, false>(fill, w, FillImage(fill), x0, x1, out);
 }
@@ -444,8 +429,8 @@ struct RowAheadPrefetch {
 // grows by t per pixel: one exact division for the first pixel, then one
 // Newton step per pixel keeps A close to 1 / B.
 template <int Mode, int Format, class Prefetch>
-inline void PerspectiveLoop(const BitmapFillState& s, int32_t x0, int32_t x1, uint32_t* out, PerspectiveEdgeFor<Mode> e,
-                            Prefetch prefetch) {
+inline void PerspectiveLoop(const BitmapFillState& s, int32_t x0, int32_t x1, uint32_t* out,
+                            PerspectiveEdgeFor<Mode> e, Prefetch prefetch) {
     const double U0 = s.Wa, V0 = s.Hd;
     const double S = s.rowN, T = s.rowM, D = s.rowD;
     const double t = std::fabs(S) < 1e-8 ? 1.0 : 1.0 / S; // below 1e-8 the division is skipped
@@ -464,7 +449,8 @@ inline void PerspectiveLoop(const BitmapFillState& s, int32_t x0, int32_t x1, ui
     }
 }
 
-template <int Mode, int Format> void PerspectiveSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
+template <int Mode, int Format>
+void PerspectiveSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
     const PerspectiveEdgeFor<Mode> e{{FillImage(fill)}};
     if constexpr (Format >= TiledFormatBase) {
         if (x1 - x0 >= PrefetchSpan) {
@@ -477,7 +463,8 @@ template <int Mode, int Format> void PerspectiveSpan(const BitmapFillState& fill
 
 // ---------------------------------------------------------------- mask stage
 
-template <int Mode, bool RowSteps> void MaskSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
+template <int Mode, bool RowSteps>
+void MaskSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
     fill.maskColour(fill, x0, x1, out);
     const BitmapFillState& s = fill;
     const AffineWalk& w = s.maskWalk;

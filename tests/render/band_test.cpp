@@ -3,9 +3,9 @@
 // drawn whole and drawn band by band gives the same bytes, however the rows
 // are cut; an empty band draws nothing but keeps the changed box; and a
 // batch drawn in bands over threads is the frame one thread draws.
-#include "render/state.h"
 #include "render/batch.h"
 #include "render/pipeline.h"
+#include "render/state.h"
 #include "tests/render/bitmap_fixture.h"
 
 #include <gtest/gtest.h>

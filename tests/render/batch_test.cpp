@@ -58,7 +58,9 @@ template <class T> std::unique_ptr<T> Copy(const T& value) {
 void DrawRun(uint32_t seed, int steps, const Pictures& pics, Canvas& canvas, int bands, uint32_t cuts) {
     std::mt19937 rng(seed), cutRng(cuts);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<uint32_t>(n)); };
-    auto coord = [&](int extent) { return At(pick(extent * 16 + 400) / 16.0 - 12.0, pick(H * 16 + 400) / 16.0 - 12.0); };
+    auto coord = [&](int extent) {
+        return At(pick(extent * 16 + 400) / 16.0 - 12.0, pick(H * 16 + 400) / 16.0 - 12.0);
+    };
     PlumeSetBandThreads(bands);
     const bool batched = bands > 1;
     if (batched) PlumeBeginBatch();
@@ -96,9 +98,10 @@ void DrawRun(uint32_t seed, int steps, const Pictures& pics, Canvas& canvas, int
         }
         case 2: {
             const double s = 0.5 + pick(100) / 80.0, r = pick(100) / 300.0;
-            auto m = Copy(PlumeMatrix{static_cast<int32_t>(0x4000 * s), static_cast<int32_t>(0x4000 * r),
-                                      static_cast<int32_t>(-0x4000 * r), static_cast<int32_t>(0x4000 * s),
-                                      static_cast<int64_t>(pick(20)) << 30, static_cast<int64_t>(pick(20)) << 30});
+            auto m =
+                Copy(PlumeMatrix{static_cast<int32_t>(0x4000 * s), static_cast<int32_t>(0x4000 * r),
+                                 static_cast<int32_t>(-0x4000 * r), static_cast<int32_t>(0x4000 * s),
+                                 static_cast<int64_t>(pick(20)) << 30, static_cast<int64_t>(pick(20)) << 30});
             PlumeSetMatrix(m.get());
             break;
         }
@@ -126,8 +129,9 @@ void DrawRun(uint32_t seed, int steps, const Pictures& pics, Canvas& canvas, int
             const uint8_t* t = tables ? channels.data() : nullptr;
             if (pick(2))
                 PlumeSetPerspectiveBitmapFill(header.get(), im.bits.data(), flags, c0, c1, c2, c3, rng(),
-                                              table.empty() ? nullptr : table.data(), t, t ? t + 256 : nullptr,
-                                              t ? t + 512 : nullptr, t ? t + 768 : nullptr, pick(9) - 4);
+                                              table.empty() ? nullptr : table.data(), t,
+                                              t ? t + 256 : nullptr, t ? t + 512 : nullptr,
+                                              t ? t + 768 : nullptr, pick(9) - 4);
             else
                 PlumeSetBitmapFill(header.get(), im.bits.data(), flags, c0, c1, c2, rng(),
                                    table.empty() ? nullptr : table.data(), t, t ? t + 256 : nullptr,
@@ -205,7 +209,8 @@ TEST(Bands, TwoThreadsBatchTheirOwnTargetsAtOnce) {
     Canvas together[2];
     std::thread threads[2];
     for (int i = 0; i < 2; ++i)
-        threads[i] = std::thread([&, i] { DrawRun(100 + static_cast<uint32_t>(i), 400, pics, together[i], 3, 7); });
+        threads[i] =
+            std::thread([&, i] { DrawRun(100 + static_cast<uint32_t>(i), 400, pics, together[i], 3, 7); });
     for (std::thread& t : threads)
         t.join();
     for (int i = 0; i < 2; ++i)
@@ -220,12 +225,14 @@ TEST(Bands, TwoThreadsBatchTheirOwnTargetsAtOnce) {
 #endif
 #endif
 
+#ifndef PAVO_SANITIZED
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     return -1;
 }
+#endif
 
 TEST(Bands, ThreadsThatNeverDrawCostTheRendererNothing) {
 #ifdef PAVO_SANITIZED
@@ -261,7 +268,8 @@ TEST(Bands, ThreadsThatNeverDrawCostTheRendererNothing) {
     cv.notify_all();
     for (std::thread& t : idle)
         t.join();
-    EXPECT_LE((after - before) / Threads, 64) << before << " KiB before, " << after << " KiB with the threads";
+    EXPECT_LE((after - before) / Threads, 64)
+        << before << " KiB before, " << after << " KiB with the threads";
 #endif
 }
 

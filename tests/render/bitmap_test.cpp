@@ -1,10 +1,10 @@
 // Bitmap fills through the public operations: validation, the affine and
 // projective set-ups, colour conversion, and the output stages of every
 // target depth; plus a perspective picture compared with a stored frame.
-#include "render/state.h"
 #include "render/blendtables.h"
 #include "render/palette.h"
 #include "render/spans/bitmapoutput.h"
+#include "render/state.h"
 #include "tests/render/bitmap_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The coverage merges of blended picture spans: the SSE2 lanes against the
 // portable tables on every transparency type, over coverage with runs of 0,
 // of 25 and mixed, spans of every alignment and length.
-#include "render/state.h"
 #include "render/bitmapfill.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
+#include "render/state.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,9 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
     for (int round = 0; round < 40; ++round) {
         for (int x = 0; x < Width; ++x) {
             const int kind = static_cast<int>(rng() % 4);
-            PlumeCurrentState().coverageRow[x] = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 25 : rng() % 26);
+            PlumeCurrentState().coverageRow[x] = static_cast<uint8_t>(kind == 0   ? 0
+                                                                      : kind == 1 ? 25
+                                                                                  : rng() % 26);
         }
         for (int i = 0; i < 4 * Width; ++i)
             PlumeCurrentState().scratchRow[i] = static_cast<uint8_t>(rng());

@@ -1,10 +1,10 @@
 // Colour fills: opaque spans at every depth against a per-pixel model, the
 // transparent kinds on 32-bit targets, and every coverage merge.
-#include "render/state.h"
 #include "render/blendtables.h"
 #include "render/colourspans.h"
 #include "render/palette.h"
 #include "render/pipeline.h"
+#include "render/state.h"
 
 #include "render_fixture.h"
 
@@ -315,7 +315,8 @@ TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
             std::vector<uint32_t> source(256);
             std::vector<int> k(256);
             for (int x = 0; x < 256; ++x) {
-                source[x] = c.kind == Generic ? static_cast<uint32_t>(rng()) : PlumeCurrentState().ditherPattern[0];
+                source[x] =
+                    c.kind == Generic ? static_cast<uint32_t>(rng()) : PlumeCurrentState().ditherPattern[0];
                 std::memcpy(PlumeCurrentState().scratchRow + 4 * x, &source[x], 4);
                 const int r = static_cast<int>(rng() % 8);
                 const int whole = (x / 4) % 3 == 0 ? 25 : 0;
@@ -331,7 +332,8 @@ TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
                                : c.kind == Generic ? ResolveGeneric32
                                                    : TransparentMerges[0];
             merge(PlumeCurrentState(), x0, x1);
-            std::memset(PlumeCurrentState().coverageRow, 0, 256); // the row loop's invariant: zero between fills
+            std::memset(PlumeCurrentState().coverageRow, 0,
+                        256); // the row loop's invariant: zero between fills
             for (int x = 0; x < 256; ++x) {
                 const bool inside = x0 <= x && x < x1;
                 for (int ch = 0; ch < 4; ++ch) {
@@ -354,7 +356,8 @@ TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
 
 TEST(CoverageMerge, EightBitGivesInverseMapIndices) {
     PlumeSetPalette(PlumeGetDefaultPalette(0));
-    std::set<uint8_t> mapped(PlumeCurrentState().InverseColourMap, PlumeCurrentState().InverseColourMap + 32768);
+    std::set<uint8_t> mapped(PlumeCurrentState().InverseColourMap,
+                             PlumeCurrentState().InverseColourMap + 32768);
     EXPECT_EQ(MergeAt(8, 0, 0x0000FF, 5), 249u);
     EXPECT_EQ(MergeAt(8, 17, 0x0000FF, 0), 17u);
     for (int fifths = 1; fifths < 5; ++fifths) {
@@ -408,7 +411,8 @@ TEST(CoverageMerge, TransparentKindsWeighByCoverage) {
 TEST(ColourPipelines, UnavailableCombinationsFailWithTheirCodes) {
     TestTarget t(8, 8, 8);
     UsePixelMatrix();
-    PlumeCurrentState().FillKind = FillBlend; // only reachable from inside: the setter falls back to opaque here
+    PlumeCurrentState().FillKind =
+        FillBlend; // only reachable from inside: the setter falls back to opaque here
     PlumePoint c[2] = {P(0, 0), P(4, 4)};
     EXPECT_EQ(PlumeFillRect(c), -1);
     EXPECT_EQ(ErrorCode(), PlumeErrNotDeep);

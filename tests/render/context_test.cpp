@@ -94,8 +94,9 @@ TEST(Clip, OrdersAndClampsWithoutIntersecting) {
         PlumeRect got;
         PlumeGetClipRect(&got);
         EXPECT_EQ(got, c.stored) << c.in;
-        EXPECT_EQ(PlumeCurrentState().clipDevice, (PlumeRect{c.stored.x0 * DeviceOne, c.stored.y0 * DeviceOne,
-                                               c.stored.x1 * DeviceOne, c.stored.y1 * DeviceOne}));
+        EXPECT_EQ(PlumeCurrentState().clipDevice,
+                  (PlumeRect{c.stored.x0 * DeviceOne, c.stored.y0 * DeviceOne, c.stored.x1 * DeviceOne,
+                             c.stored.y1 * DeviceOne}));
     }
 }
 

@@ -1,7 +1,7 @@
 // Built-in palettes, nearest-colour matching, the tables PlumeSetPalette
 // builds and the colour-to-pattern rule at every depth.
-#include "render/state.h"
 #include "render/palette.h"
+#include "render/state.h"
 
 #include "render_fixture.h"
 
@@ -102,7 +102,8 @@ TEST_F(PaletteTest, DirectModeMapsIdentityAndSearchesTheTarget) {
 
 TEST_F(PaletteTest, EightBitPatterns) {
     TestTarget t(8, 8, 8);
-    const uint8_t dark = PlumeCurrentState().StdToPalette[2], light = PlumeCurrentState().StdToPalette[3]; // red 0x66, 0x99
+    const uint8_t dark = PlumeCurrentState().StdToPalette[2],
+                  light = PlumeCurrentState().StdToPalette[3]; // red 0x66, 0x99
     struct Case {
         uint32_t colour;
         const char* what;
@@ -136,7 +137,8 @@ TEST_F(PaletteTest, EightBitPatterns) {
         for (int x = 0; x < 4; ++x)
             used.insert(PatternByte(k, x));
     // (256 + D) / 17 is 15 or 16: greys 128 and 136.
-    EXPECT_EQ(used, (std::set<uint8_t>{PlumeCurrentState().StdToPalette[216 + 15], PlumeCurrentState().StdToPalette[216 + 16]}));
+    EXPECT_EQ(used, (std::set<uint8_t>{PlumeCurrentState().StdToPalette[216 + 15],
+                                       PlumeCurrentState().StdToPalette[216 + 16]}));
 }
 
 TEST(Dither16, CeilingTakesTheLowerValueOnExactIntegers) {

@@ -1,7 +1,7 @@
 // The reference sampler: takes the current bitmap fill's mapping and image,
 // hands back the pixel of any (x, y) computed directly, for the tests.
-#include "render/state.h"
 #include "tests/render/reference_sampler.h"
+#include "render/state.h"
 
 #include <cmath>
 #include <cstring>

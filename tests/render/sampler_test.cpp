@@ -1,9 +1,9 @@
 // The span samplers: texel fetches per source format, the edge rules per
 // sampling mode, the perspective reciprocal, the mask stage, and every one of
 // the specialised loops against the reference sampler on random fills.
-#include "render/state.h"
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
+#include "render/state.h"
 #include "tests/render/bitmap_fixture.h"
 #include "tests/render/reference_sampler.h"
 
@@ -346,8 +346,9 @@ TEST(SamplerDifferential, EverySamplerMatchesTheReference) {
                         ASSERT_TRUE(ReferencePerspectiveAccepts(x, y, prev, got))
                             << "iteration " << iteration << " mode " << mode << " format " << f << " at " << x
                             << ", " << y << " u " << c.uf << " v " << c.vf << " tol " << c.tolU << " "
-                            << c.tolV << " x0 " << x0 << " S " << PlumeCurrentState().bitmap.rowN << " D " << PlumeCurrentState().bitmap.rowD
-                            << " W " << PlumeCurrentState().bitmap.W << " H " << PlumeCurrentState().bitmap.H;
+                            << c.tolV << " x0 " << x0 << " S " << PlumeCurrentState().bitmap.rowN << " D "
+                            << PlumeCurrentState().bitmap.rowD << " W " << PlumeCurrentState().bitmap.W
+                            << " H " << PlumeCurrentState().bitmap.H;
                     } else {
                         ASSERT_EQ(got, ReferenceAffinePixel(x, y, prev))
                             << "iteration " << iteration << " kind " << kind << " mode " << mode << " format "

@@ -1,8 +1,8 @@
 // The drawing side of the render surfaces: the shared tables, the surface
 // DIB, the geometry of presenting, and what the fills hand the renderer.
-#include "render/state.h"
 #include "base/rect.h"
 #include "render/context.h"
+#include "render/state.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
