@@ -150,45 +150,105 @@ inline __m128i Over25(__m128i v) {
 }
 
 // One register of two pixels: d the target, s the samples, k the coverage,
-// w = 255 - alpha, all in 16-bit lanes.
-template <BlendOp Op> inline __m128i CoveredLanes(__m128i d, __m128i s, __m128i k, __m128i w) {
+// w = 255 - alpha, all in 16-bit lanes. Full: k is 25 on every lane, where
+// CBT[25][v] = v, so the coverage step drops out.
+template <BlendOp Op, bool Full = false>
+inline __m128i CoveredLanes(__m128i d, __m128i s, __m128i k, __m128i w) {
     const __m128i full = _mm_set1_epi16(255);
+    auto covered = [k](__m128i v) { return Full ? v : Over25(_mm_mullo_epi16(k, v)); };
     if constexpr (Op == OpBlend) {
         // o = CBT[k][255 - a]; out = d - BT[o][d - s].
-        return lanes::Towards<255>(d, s, Over25(_mm_mullo_epi16(k, w)));
+        return lanes::Towards<255>(d, s, covered(w));
     } else if constexpr (Op == OpMultiply) {
         // m = BT[255 - a][255 - s]; out = d - CBT[k][BT[m][d]].
         const __m128i m = Over255(_mm_mullo_epi16(w, _mm_sub_epi16(full, s)));
-        return _mm_sub_epi16(d, Over25(_mm_mullo_epi16(k, Over255(_mm_mullo_epi16(m, d)))));
+        return _mm_sub_epi16(d, covered(Over255(_mm_mullo_epi16(m, d))));
     } else {
         // t = BT[s][255 - a]; out = d + CBT[k][BT[t][255 - d]].
         const __m128i t = Over255(_mm_mullo_epi16(s, w));
-        return _mm_add_epi16(d,
-                             Over25(_mm_mullo_epi16(k, Over255(_mm_mullo_epi16(t, _mm_sub_epi16(full, d))))));
+        return _mm_add_epi16(d, covered(Over255(_mm_mullo_epi16(t, _mm_sub_epi16(full, d)))));
     }
+}
+
+// The weights 255 - alpha of four samples, one byte per pixel.
+template <bool SampleAlpha> inline uint32_t WeightsOf(__m128i s, uint32_t amountWeights) {
+    return SampleAlpha ? ~FourthOf(s) : amountWeights;
+}
+
+// Four pixels at dst blended towards the samples at src, k one byte per
+// pixel (unused when Full).
+template <BlendOp Op, bool SampleAlpha, bool Full>
+inline void BlendFour(uint8_t* dst, const uint8_t* src, uint32_t cov, uint32_t amountWeights) {
+    const __m128i d = lanes::Load4(dst), s = lanes::Load4(src);
+    const Lanes4 dl = Widen(d), sl = Widen(s), w = PerPixel(WeightsOf<SampleAlpha>(s, amountWeights));
+    const Lanes4 k = Full ? Lanes4{} : PerPixel(cov);
+    const __m128i out = _mm_packus_epi16(CoveredLanes<Op, Full>(dl.lo, sl.lo, k.lo, w.lo),
+                                         CoveredLanes<Op, Full>(dl.hi, sl.hi, k.hi, w.hi));
+    lanes::Store4(dst, lanes::KeepFourth(out, d, lanes::FourthBytes()));
+}
+
+// One pixel the same way, in the low half of the registers.
+template <BlendOp Op, bool SampleAlpha>
+inline void BlendOne(uint8_t* dst, const uint8_t* src, int k, uint32_t amountWeights) {
+    uint32_t dv, sv;
+    std::memcpy(&dv, dst, 4);
+    std::memcpy(&sv, src, 4);
+    const __m128i d = lanes::Low(_mm_cvtsi32_si128(static_cast<int>(dv)));
+    const __m128i s = lanes::Low(_mm_cvtsi32_si128(static_cast<int>(sv)));
+    const int weight =
+        SampleAlpha ? 255 - static_cast<int>(sv >> 24) : static_cast<int>(amountWeights & 0xFF);
+    const __m128i out = CoveredLanes<Op>(d, s, _mm_set1_epi16(static_cast<short>(k)),
+                                         _mm_set1_epi16(static_cast<short>(weight)));
+    const uint32_t o = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(out, out)));
+    const uint32_t result = (dv & 0xFF000000u) | (o & 0x00FFFFFFu);
+    std::memcpy(dst, &result, 4);
+}
+
+// [x0, x1) by its coverage: groups of four with none are passed over, the
+// rest weighed a group or a pixel at a time.
+template <BlendOp Op, bool SampleAlpha>
+inline void BlendCovered(const PlumeState& st, uint8_t* dst, int32_t x0, int32_t x1, uint32_t amountWeights) {
+    int32_t x = x0;
+    for (; x1 - x >= 4; x += 4) {
+        uint32_t cov;
+        std::memcpy(&cov, st.coverageRow + x, 4);
+        if (cov == 0) continue;
+        BlendFour<Op, SampleAlpha, false>(dst + 4 * x, st.scratchRow + 4 * x, cov, amountWeights);
+    }
+    for (; x < x1; ++x)
+        if (const int k = st.coverageRow[x])
+            BlendOne<Op, SampleAlpha>(dst + 4 * x, st.scratchRow + 4 * x, k, amountWeights);
+}
+
+// Asks for the target's next row over [x0, x1): rows lie a page or more
+// apart, so the hardware's streams start cold on every row.
+inline void PrefetchNextRow(const uint8_t* row, int32_t stride, int32_t x0, int32_t x1) {
+    const uint8_t* next = row + stride;
+    for (int32_t x = x0 & ~15; x < x1; x += 16)
+        __builtin_prefetch(next + 4 * x, 1);
 }
 
 } // namespace
 
 // The same four pixels at a time in 16-bit lanes; every step is the table
 // lookup of the portable merge computed exactly (pixellanes.h), so both give
-// the same bytes. Groups of four with no coverage are passed over.
+// the same bytes. The row loop's known whole run needs no coverage.
 template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Lanes(PlumeState& st, int32_t x0, int32_t x1) {
     uint8_t* dst = st.row.row;
+    PrefetchNextRow(dst, st.stride, x0, x1);
     const uint32_t amountWeights = (255u - static_cast<uint32_t>(st.bitmap.amount)) * 0x01010101u;
-    int32_t x = x0;
-    for (; x1 - x >= 4; x += 4) {
-        uint32_t cov;
-        std::memcpy(&cov, st.coverageRow + x, 4);
-        if (cov == 0) continue;
-        const __m128i d = lanes::Load4(dst + 4 * x), s = lanes::Load4(st.scratchRow + 4 * x);
-        const uint32_t weights = SampleAlpha ? ~FourthOf(s) : amountWeights;
-        const Lanes4 dl = Widen(d), sl = Widen(s), k = PerPixel(cov), w = PerPixel(weights);
-        const __m128i out = _mm_packus_epi16(CoveredLanes<Op>(dl.lo, sl.lo, k.lo, w.lo),
-                                             CoveredLanes<Op>(dl.hi, sl.hi, k.hi, w.hi));
-        lanes::Store4(dst + 4 * x, lanes::KeepFourth(out, d, lanes::FourthBytes()));
+    const int32_t a = st.row.fullX0, b = st.row.fullX1;
+    if (!(a < b && x0 <= a && b <= x1)) {
+        BlendCovered<Op, SampleAlpha>(st, dst, x0, x1, amountWeights);
+        return;
     }
-    if (x < x1) ResolveBlend32Portable<Op, SampleAlpha>(st, x, x1);
+    BlendCovered<Op, SampleAlpha>(st, dst, x0, a, amountWeights);
+    int32_t x = a;
+    for (; b - x >= 4; x += 4)
+        BlendFour<Op, SampleAlpha, true>(dst + 4 * x, st.scratchRow + 4 * x, 0, amountWeights);
+    for (; x < b; ++x)
+        BlendOne<Op, SampleAlpha>(dst + 4 * x, st.scratchRow + 4 * x, 25, amountWeights);
+    BlendCovered<Op, SampleAlpha>(st, dst, b, x1, amountWeights);
 }
 #endif
 

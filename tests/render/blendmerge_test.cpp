@@ -1,6 +1,6 @@
 // The coverage merges of blended picture spans: the SSE2 lanes against the
 // portable tables on every transparency type, over coverage with runs of 0,
-// of 25 and mixed, spans of every alignment and length.
+// of 25 and mixed, marked whole runs, spans of every alignment and length.
 #include "render/bitmapfill.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
@@ -56,6 +56,13 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
             b = static_cast<uint8_t>(rng());
         const int32_t x0 = static_cast<int32_t>(rng() % 9), x1 = Width - static_cast<int32_t>(rng() % 9);
         const int amount = static_cast<int>(rng() % 256);
+        // Most rounds mark a run of full coverage as the row loop does, of
+        // any length and alignment (empty in some), which the lanes take unseen.
+        PlumeCurrentState().row.fullX0 = x0 + static_cast<int32_t>(rng() % 12);
+        PlumeCurrentState().row.fullX1 =
+            round % 4 == 0 ? PlumeCurrentState().row.fullX0 : x1 - static_cast<int32_t>(rng() % 12);
+        for (int32_t x = PlumeCurrentState().row.fullX0; x < PlumeCurrentState().row.fullX1; ++x)
+            PlumeCurrentState().coverageRow[x] = 25;
         for (int type = 0; type < 6; ++type) {
             MergeRow portable, lanes;
             portable.target = lanes.target = start;
@@ -66,6 +73,7 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
         }
     }
     std::memset(PlumeCurrentState().coverageRow, 0, Width);
+    PlumeCurrentState().row.fullX0 = PlumeCurrentState().row.fullX1 = 0;
 }
 #endif
 
