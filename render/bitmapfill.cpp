@@ -14,9 +14,15 @@
 #include <cmath>
 #include <cstring>
 
-const uint8_t FiveToEight[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
-                                 90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
-                                 181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
+namespace {
+constexpr std::array<uint8_t, 32> MakeFiveToEight() {
+    std::array<uint8_t, 32> t{};
+    for (uint32_t c = 0; c < 32; ++c)
+        t[c] = FiveBitsRepeated(c);
+    return t;
+}
+} // namespace
+constexpr std::array<uint8_t, 32> FiveToEight = MakeFiveToEight();
 
 int64_t SaturateToInt64(double value) {
     if (!(value == value)) return 0;

@@ -6,6 +6,7 @@
 #include "render/context.h"
 #include "render/dibtypes.h"
 
+#include <array>
 #include <cstdint>
 
 // How a texel is fetched and turned into a pixel (second key of the sampler
@@ -141,8 +142,8 @@ struct BitmapFillState : BitmapFillParams {
 // parameters name.
 void BuildFillRows(BitmapFillState& fill);
 
-// Entry c = (c * 8) | (c / 4): a 5-bit channel spread over 8 bits.
-extern const uint8_t FiveToEight[32];
+// Entry c = FiveBitsRepeated(c) (dibtypes.h): a 5-bit channel spread over 8 bits.
+extern const std::array<uint8_t, 32> FiveToEight;
 
 // Internal: adds the mask stage to the current bitmap fill. The mask is an
 // 8-bit image mapped by its own three anchor points and sampled with the

@@ -46,7 +46,7 @@ QImage ConvertDib(const BITMAPINFOHEADER* h) {
             }
             case 16: {
                 const int v = src[2 * x] | src[2 * x + 1] << 8;
-                dst[x] = qRgb((v >> 10 & 31) * 255 / 31, (v >> 5 & 31) * 255 / 31, (v & 31) * 255 / 31);
+                dst[x] = qRgb(FiveBitsScaled(v >> 10), FiveBitsScaled(v >> 5), FiveBitsScaled(v));
                 break;
             }
             case 24:

@@ -418,7 +418,7 @@ struct RowAheadPrefetch {
     [[gnu::always_inline]] void Touch(double a, double av) {
         const int32_t pu = std::clamp(RoundToIndex(a + ou), 0, lastU);
         const int32_t pv = std::clamp(RoundToIndex(av + ov), 0, lastV);
-        __builtin_prefetch(rows[pv] + 4 * (pu + (TileSide - 1) * (pu & ~(TileSide - 1))));
+        __builtin_prefetch(rows[pv] + 4 * TiledColumn(pu));
         ou += su;
         ov += sv;
     }
