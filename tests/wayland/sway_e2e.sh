@@ -282,6 +282,32 @@ wallpaper_under_windows)
     gone_within 1 "$WALLPAPER" || fail "SIGINT left the wallpaper running"
     [ "$(exit_code "$WALLPAPER")" = 0 ] || fail "SIGINT: exit status not 0"
     ;;
+wallpaper_follows_outputs)
+    # An output added gets the wallpaper; one switched off and on again gets
+    # it back; the wallpaper lives on through both.
+    printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
+    start_pavo --wallpaper
+    output_lit() { shot "$1" "$WORK/a.png" && [ "$(lit "$WORK/a.png")" -gt 500 ] 2>/dev/null; }
+    wait_for 5 output_lit HEADLESS-2 || fail "no wallpaper on HEADLESS-2"
+    as_user swaymsg -q output HEADLESS-2 disable
+    as_user swaymsg -q create_output
+    wait_for 5 output_lit HEADLESS-3 || fail "no wallpaper on the output added"
+    as_user swaymsg -q output HEADLESS-2 enable
+    wait_for 5 output_lit HEADLESS-2 || fail "no wallpaper on HEADLESS-2 after it came back"
+    alive "$PAVO" || fail "the wallpaper ended: $(cat "$WORK/pavo.log")"
+    ;;
+wallpaper_refused_without_layer_shell)
+    # weston's desktop shell has no layer shell: one line, status 1.
+    command -v weston >/dev/null || fail "weston is not installed"
+    user_background "$WORK/weston.log" weston --backend=headless-backend.so --socket=weston-0 --idle-time=0
+    weston_up() { [ -S "$WORK/run/weston-0" ]; }
+    wait_for 10 weston_up || fail "weston did not start: $(tail -3 "$WORK/weston.log")"
+    "${AS[@]}" "${ENVIRONMENT[@]}" WAYLAND_DISPLAY=weston-0 "$WORK/bin/pavocube" --wallpaper >"$WORK/out" 2>&1
+    status=$?
+    [ "$status" = 1 ] || fail "status $status, not 1"
+    [ "$(wc -l <"$WORK/out")" = 1 ] && grep -q 'no layer shell' "$WORK/out" ||
+        fail "not one line saying why: $(cat "$WORK/out")"
+    ;;
 saver_key_closes)
     open_saver
     as_user wtype -s 300 a # the pause lets the program take the new keyboard's keymap first
