@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     }
     const CommandLine commandLine = ParseArguments(hack.rest, std::getenv("XSCREENSAVER_WINDOW"));
     if (hack.Any() && !TakesHackOptions(commandLine)) {
-        std::fputs("pavocube: hack options go with /s, /p, -root or -window-id\n", stderr);
+        std::fputs("pavocube: hack options go with /s, /p, -root, -window-id or --wallpaper\n", stderr);
         return 2;
     }
     SetProfileOverrides(std::move(hack.overrides));
