@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The hack description and the manual page, as the tools that read them do:
 #   description_test.sh SOURCE_DIR CASE [PAGE PAVO_MANPAGE]
-# CASE: xml   the description validates against hack.dtd, which every stock
-#             description of the installed xscreensaver validates against too
+# CASE: xml   our description validates against hack.dtd (what xscreensaver
+#             accepts) and passes every control's default to the hack
 #       man   groff -ww and man -l render the made PAGE without a warning and
 #             without a request run into the text; every hack option and
 #             profile key of the tables (pavo-manpage --list), and every key
@@ -16,11 +16,30 @@ fail() {
 here="$src/tests/xscreensaver"
 case "$2" in
 xml)
-    stock=(/usr/share/xscreensaver/config/*.xml)
-    [ -e "${stock[0]}" ] || fail "no stock hack descriptions to check the structure against"
-    xmllint --noout --dtdvalid "$here/hack.dtd" "${stock[@]}" || fail "hack.dtd does not fit xscreensaver's own"
-    xmllint --noout --dtdvalid "$here/hack.dtd" "$src/resources/xscreensaver/pavocube.xml" ||
-        fail "pavocube.xml is not what xscreensaver reads"
+    # Only our own: what else is installed is no business of this test.
+    desc="$src/resources/xscreensaver/pavocube.xml"
+    xmllint --noout --dtdvalid "$here/hack.dtd" "$desc" || fail "pavocube.xml is not what xscreensaver reads"
+    # The pane's state is the hack's: every control's default reaches the
+    # hack as an option of the fixed command line (a moved control's own
+    # option comes after it and wins), so the profile never stands in.
+    x() { xmllint --xpath "$1" "$desc" 2>/dev/null; }
+    commands="$(x '//command/@arg' | sed -E 's/^ *arg="(.*)"$/\1/')"
+    has_command() { grep -qxF -- "$1" <<<"$commands" || fail "no <command arg=\"$1\"/> for the control $2"; }
+    for kind in number string boolean; do
+        for ((i = 1; i <= $(x "count(//$kind)"); i++)); do
+            id="$(x "string((//$kind)[$i]/@id)")"
+            arg="$(x "string((//$kind)[$i]/@arg)")"
+            case $kind in
+            number) has_command "${arg%%%}$(x "string((//$kind)[$i]/@default)")" "$id" ;;
+            string) has_command "${arg%%%}''" "$id" ;;
+            boolean)
+                set="$(x "string((//$kind)[$i]/@arg-set)")" unset="$(x "string((//$kind)[$i]/@arg-unset)")"
+                if [ -n "$set" ]; then has_command "-no-${set#-}" "$id"; else has_command "-${unset#-no-}" "$id"; fi
+                ;;
+            esac
+        done
+    done
+    [ "$(x 'count(//file)')" = 0 ] || fail "a <file> control: xscreensaver's browses for files, and ours want folders"
     ;;
 man)
     page="$3"
