@@ -41,6 +41,8 @@ constexpr HackOption kTable[] = {
     {"captions", Choice, "Cube", "Captions", kNoRange, "none|name|date",
      "under each folder picture: nothing, its file name, or the date the photo was taken", nullptr,
      "The date is the EXIF date taken, else the file's date."},
+    {"fps-limit", Count, "General", "FpsLimit", kFpsLimitRange, "N",
+     "frames a second --wallpaper draws at most"},
     {"video", Switch, "General", "584912", kNoRange, nullptr, "video files may be face pictures"},
     {"fps", Flag, nullptr, nullptr, kNoRange, nullptr, "frames per second in a corner, and on stderr at exit",
      &HackOptions::fps},

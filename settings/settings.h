@@ -49,6 +49,11 @@ inline constexpr SettingRange kCubeNumberRange{1, 16}, kCubeSizeRange{0.5, 6.0},
 
 // What the faces write along a folder picture's lower edge.
 enum PictureCaptions : int32_t { kCaptionsNone = 0, kCaptionsName = 1, kCaptionsDate = 2 };
+// Frames a second the animated wallpaper draws at most.
+inline constexpr SettingRange kFpsLimitRange{1, 240};
+inline constexpr int kFpsLimitDefault = 30;
+// "General" "FpsLimit" (the run's -fps-limit first), brought into its range.
+int WallpaperFpsLimit();
 
 // The edit texts of the dialog's seven numeric fields.
 struct SettingsText {
