@@ -76,7 +76,10 @@ class WallpaperHost final : public LayerShellHost {
                 return;
             }
             mode.animation.NoteSurfaceWidth(canvas.width);
-            s.view.reset(mode.animation.CreateView(size));
+            // Each output its own scene, as the saver's monitors have, in
+            // the order they came; the first one the main scene.
+            auto scene = scenes.try_emplace(canvas.output, int(scenes.size())).first->second;
+            s.view.reset(mode.animation.CreateView(size, scene));
             if (!s.view) {
                 screens.erase(canvas.output);
                 return;
@@ -97,6 +100,7 @@ class WallpaperHost final : public LayerShellHost {
         std::unique_ptr<BufferRegion> region;
         std::unique_ptr<CCAnimationView> view;
     };
+    std::map<uint32_t, int> scenes; // output -> the scene it shows, kept while the output comes and goes
     RunningMode& mode;
     std::map<uint32_t, Screen> screens; // by output
     bool started = false;
