@@ -191,7 +191,7 @@ void CubeAnimation::Render(PlumeRegion* surface, CCAnimationView* view) {
     // Each surface (monitor) shows its own folder pictures.
     const int set = PictureSetFor(surface);
     for (ThreeDObject* object = objects.head; object; object = object->next)
-        if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->pictureSet = set;
+        if (auto* cube = dynamic_cast<ImageCube*>(object)) cube->SelectPictureSet(set);
     objects.EraseAll(surface);
     objects.DrawAll(surface);
     lastSurface = surface;

@@ -88,6 +88,8 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
         folder = pictures->folder;
     }
     logoUntil = FrameClock + 1000u * static_cast<uint32_t>(SceneRandom() & 15);
+    for (LogoTimer& timer : logoOf)
+        timer = {logoUntil, 0};
     SetCorners(size, size, size);
     for (int f = 0; f < 6; ++f) {
         Face& face = faces[f];
@@ -102,6 +104,14 @@ ImageCube::ImageCube(double size, double speed_, double phase_, FaceImage* const
 ImageCube::~ImageCube() {
     for (int set = 0; set < kPictureSets; ++set)
         ReleasePictureSet(set);
+}
+
+void ImageCube::SelectPictureSet(int set) {
+    if (set == pictureSet || set < 0 || set >= kPictureSets) return;
+    logoOf[pictureSet] = {logoUntil, showLogo};
+    logoUntil = logoOf[set].until;
+    showLogo = logoOf[set].show;
+    pictureSet = set;
 }
 
 void ImageCube::ReleasePictureSet(int set) {

@@ -15,8 +15,8 @@ class PictureSource;
 
 // How the cubes of a scene show their pictures.
 struct CubePictures {
-    int32_t smooth = 0; // 1: faces drawn smaller than their picture take its halvings
-    int32_t fit = 0;    // pictures that are not square: 0 letterboxed, 1 cropped to fill the face
+    int32_t smooth = 0;       // 1: faces drawn smaller than their picture take its halvings
+    int32_t fit = 0;          // pictures that are not square: 0 letterboxed, 1 cropped to fill the face
     uint32_t shownMs = 10000; // a folder picture stays at least this long on screen ("Cube" "PictureTime")
     // Pictures for the faces no image fixes (not owned; outlives the cubes).
     PictureSource* folder = nullptr;
@@ -87,8 +87,17 @@ class ImageCube : public SolidObject {
     uint32_t shownMs = 10000;
     PictureSource* folder = nullptr;
     int pictureSet = 0; // the set of folder pictures the next Draw shows
+    // Makes set the one the next Draw shows. Each set (surface) also has its
+    // own face-0 logo timer, logoUntil and showLogo being the selected set's:
+    // a face turned away on one monitor may face the viewer on another.
+    void SelectPictureSet(int set);
 
   private:
+    struct LogoTimer {
+        uint32_t until;
+        int32_t show;
+    };
+    LogoTimer logoOf[kPictureSets]; // every set's but the selected one's, which is in logoUntil, showLogo
     void DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]);
     void SwitchLogo();
     // The face's next folder picture, when one is ready and the face may

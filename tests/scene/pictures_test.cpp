@@ -170,6 +170,36 @@ TEST_F(CubePicturesTest, FolderPicturesChangeOnlyWhileTurnedAwayAfterTenSecondsO
     EXPECT_TRUE(source.out.empty()) << "the cube gives every picture back";
 }
 
+// Two monitors, each with a scene of its own: face 0 of a cube may face one
+// while it is turned away on the other, so each keeps its own logo timer
+// and nobody sees the logo come or go.
+TEST_F(CubePicturesTest, EachMonitorSwitchesTheLogoOnlyOutOfItsOwnSight) {
+    CubeAnimation a;
+    a.CreateObjects(0, 0, 0, 0, 1, 1.25, 1.0, nullptr);
+    auto* cube = dynamic_cast<ImageCube*>(a.objects.head);
+    ASSERT_TRUE(cube);
+    MemoryRegion s[2] = {MemoryRegion(0, 32), MemoryRegion(0, 32)};
+    std::unique_ptr<CCAnimationView> views[2];
+    for (int m = 0; m < 2; ++m) {
+        ASSERT_EQ(s[m].Create(nullptr, {0, 0, 160, 120}), 1);
+        views[m].reset(a.CreateView({0, 0, 160, 120}, m));
+    }
+    int switches[2] = {}, shown[2] = {};
+    for (int i = 0; i < 8000 && !HasFailure(); ++i) {
+        FrameClock = 15u * uint32_t(i);
+        a.sceneTime = 0.02 * i;
+        for (int m = 0; m < 2; ++m) {
+            Frame(a, s[m], views[m].get());
+            if (cube->showLogo == shown[m]) continue;
+            ++switches[m];
+            shown[m] = cube->showLogo;
+            EXPECT_FALSE(Facing(*cube, 0)) << "monitor " << m << " saw the logo switch at frame " << i;
+        }
+    }
+    EXPECT_GE(switches[0], 4);
+    EXPECT_GE(switches[1], 4);
+}
+
 void WriteBmp(const std::filesystem::path& path, int width, int height, uint8_t shade) {
     BITMAPINFOHEADER* dib = NewRgb32Dib(width, height);
     std::memset(DibBits(dib), shade, dib->biSizeImage);
