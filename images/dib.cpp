@@ -15,8 +15,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -480,16 +478,12 @@ BITMAPINFOHEADER* LoadDibStream(std::FILE* file) {
 }
 
 BITMAPINFOHEADER* LoadDibFile(const char* fileName) {
-    if (!fileName) return nullptr;
-    // Non-blocking open, then only regular files: a FIFO or device named as
-    // a picture must not stall the saver.
-    int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return nullptr;
-    }
+    // A FIFO or device named as a picture must not stall the saver.
+    const int fd = OpenPictureFile(fileName);
+    return fd < 0 ? nullptr : LoadDibDescriptor(fd);
+}
+
+BITMAPINFOHEADER* LoadDibDescriptor(int fd) {
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);

@@ -33,6 +33,9 @@ uint32_t DibStride(int64_t width, int64_t bitCount);
 
 // Reads a bitmap file into a new packed DIB (free it with FreeDib), or null.
 BITMAPINFOHEADER* LoadDibFile(const char* fileName);
+// The same from a file opened by OpenPictureFile (images/picturedecoder.h),
+// read from where it stands; the descriptor is closed.
+BITMAPINFOHEADER* LoadDibDescriptor(int fd);
 // The same from an open stream at its current position (used for in-memory
 // data too). The stream is left open.
 BITMAPINFOHEADER* LoadDibStream(std::FILE* file);

@@ -5,6 +5,7 @@
 #include "tools/renderjob.h"
 #include "tools/videoout.h"
 
+#include "images/picturefolder.h"
 #include "platform/picturereader.h"
 #include "surface/memoryregion.h"
 
@@ -70,9 +71,13 @@ int main(int argc, char** argv) {
             return true;
         };
     const RenderResult result = RunFrames(options, nullptr, sink);
+    // The folder is gone; a decode it left running stops at its next read.
+    PictureWorkersEnded(PictureWallLimitMs);
     if (writing) progress.Clear();
     for (const std::string& file : result.unreadable)
         std::fprintf(stderr, "pavocube-render: cannot open the picture %s\n", file.c_str());
+    for (const std::string& folder : result.unreadableFolders)
+        std::fprintf(stderr, "pavocube-render: cannot read the folder %s\n", folder.c_str());
     if (result.folderFiles >= 0)
         std::fprintf(stderr, "pavocube-render: picture folder: %d files, %d opened, %d shown\n",
                      result.folderFiles, result.folderOpened, result.folderShown);

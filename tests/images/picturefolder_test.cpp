@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,15 +145,31 @@ TEST(MipLevels, ShrinkingKeepsAPictureJustLargerThanAsked) {
     EXPECT_FALSE(ShrinkDib(nullptr, 10));
 }
 
-// The fake decoder reads "ok" files and records the bound it was given.
+// The file's bytes, read from the descriptor a decoder is given.
+std::string Contents(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, off_t(text.size()))) > 0;)
+        text.append(buffer, size_t(got));
+    return text;
+}
+
+// The fake decoder reads "ok WIDTH HEIGHT" files, as a real one would:
+// refusing what is below the smallest side wanted, and records the bound it
+// was given.
 std::atomic<int> lastMaxSide{0};
-BITMAPINFOHEADER* FakeDecoder(const char* fileName, int maxSide) {
-    lastMaxSide = maxSide;
-    std::ifstream in(fileName);
+BITMAPINFOHEADER* FakeDecoder(const PictureRequest& request, PictureOutcome* outcome) {
+    lastMaxSide = request.maxSide;
+    std::istringstream in(Contents(request.fd));
     std::string word;
     int width = 0, height = 0;
     in >> word >> width >> height;
     if (word != "ok") return nullptr;
+    if (width < request.minSide && height < request.minSide) {
+        *outcome = PictureOutcome::kTooSmall;
+        return nullptr;
+    }
+    *outcome = PictureOutcome::kDecoded;
     return NewRgb32Dib(width, height);
 }
 
@@ -177,13 +196,14 @@ class PictureFolderTest : public ::testing::Test {
     }
     void WritePictures(int count) {
         for (int i = 0; i < count; ++i)
-            Write(Picture(i), "ok 8 6");
+            Write(Picture(i), "ok 8 6 picture " + std::to_string(i)); // each its own content
     }
     PictureFolderOptions Options(int ahead = 4, uint64_t seed = 1) {
         PictureFolderOptions o;
         o.folder = dir.string();
         o.ahead = ahead;
         o.seed = seed;
+        o.minSide = 0; // the pictures here are small
         return o;
     }
     // The file a folder picture was opened from.
@@ -295,9 +315,16 @@ TEST_F(PictureFolderTest, FilesDeletedWhileRunningAreSkipped) {
     FaceImage* first = folder.Take(); // the one opened before
     ASSERT_TRUE(first);
     EXPECT_TRUE(folder.WaitReady(10000));
-    EXPECT_FALSE(folder.Take());                     // nothing left to open
-    EXPECT_EQ(folder.GetStatus().failed.size(), 6u); // the one on a face too, when it came round again
+    // Nothing left to open: another face shares the one picture there is.
+    FaceImage* again = folder.Take();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(folder.GetStatus().failed.size(), 5u);
+    folder.Give(again);
     folder.Give(first);
+    // Back from its faces, it is tried again, and is gone too.
+    EXPECT_TRUE(folder.WaitReady(10000));
+    EXPECT_FALSE(folder.Take());
+    EXPECT_EQ(folder.GetStatus().failed.size(), 6u);
 }
 
 TEST_F(PictureFolderTest, PicturesAreKeptAtTheSizeAFaceShowsWithTheirLevels) {
