@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -351,6 +352,7 @@ void PictureFolder::Shared::Drop(const std::string& path) {
 void PictureFolder::Shared::Run() {
     // Below the drawing thread, whatever niceness that has (xscreensaver
     // starts its hacks at 10): on a busy machine the frames come first.
+    pthread_setname_np(pthread_self(), "pavo-pictures"); // for top -H, and tests
     const id_t self = static_cast<id_t>(gettid());
     errno = 0;
     const int own = getpriority(PRIO_PROCESS, self);
