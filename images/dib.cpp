@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -475,6 +477,20 @@ BITMAPINFOHEADER* LoadDibStream(std::FILE* file) {
     if (dib->biCompression == BI_BITFIELDS && !SamplersReadMasks(dib->biBitCount, Masks(dib)))
         dib = ConvertMaskedToRgb32(dib);
     return dib;
+}
+
+int OpenPictureFile(const char* fileName) {
+    if (!fileName || !*fileName) return -1;
+    // Links are followed (a linked photo is a photo); what they lead to is
+    // checked on the descriptor.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 BITMAPINFOHEADER* LoadDibFile(const char* fileName) {

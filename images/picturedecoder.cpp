@@ -1,8 +1,6 @@
 // Opening face images through the installed picture decoder.
 #include "images/picturedecoder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,20 +36,6 @@ std::vector<std::string> PictureFileSuffixes() {
     for (const std::string& s : decoderSuffixes)
         if (std::find(all.begin(), all.end(), s) == all.end()) all.push_back(s);
     return all;
-}
-
-int OpenPictureFile(const char* fileName) {
-    if (!fileName || !*fileName) return -1;
-    // Links are followed (a linked photo is a photo); what they lead to is
-    // checked on the descriptor.
-    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return -1;
-    struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
 }
 
 BITMAPINFOHEADER* DecodePictureFile(const PictureRequest& request, PictureOutcome* outcome) {

@@ -3,6 +3,7 @@
 // (the desktop layer's image reader), so this folder stays plain C++.
 #pragma once
 
+#include "images/dib.h" // OpenPictureFile
 #include "images/faceimage.h"
 
 #include <atomic>
@@ -73,10 +74,6 @@ PictureDecoder GetPictureDecoder();
 // decoder's.
 std::vector<std::string> PictureFileSuffixes();
 
-// Opens a picture or video file to read: non-blocking (a FIFO put in its
-// place must not stall), close-on-exec, by the bytes of its name, and only
-// when what was opened is a regular file. The descriptor, or -1.
-int OpenPictureFile(const char* fileName);
 // The installed decoder over an opened file (OpenPictureFile); null without
 // one. *outcome may be null.
 BITMAPINFOHEADER* DecodePictureFile(const PictureRequest& request, PictureOutcome* outcome = nullptr);
