@@ -100,6 +100,7 @@ struct PictureFolder::Shared {
     struct Ready {
         std::string path;
         BITMAPINFOHEADER* dib = nullptr;
+        TiledCopy tiled; // of dib
         MipLevels levels;
         PavoVideoStream* stream = nullptr;
         PavoVideoFrameReader* reader = nullptr;
@@ -328,7 +329,7 @@ PictureFolder::Shared::Opened PictureFolder::Shared::Open(const std::string& pat
         if (outcome == PictureOutcome::kTooSmall) return Opened::kSkipped;
     }
     if (!ready.dib) return Opened::kFailed;
-    AttachTiledCopy(ready.dib);                        // here, not on the drawing thread
+    ready.tiled = TiledCopy(ready.dib);                // here, not on the drawing thread
     if (options.levels) ready.levels.Build(ready.dib); // without memory for them: the picture alone
     return Opened::kOk;
 }
@@ -336,6 +337,7 @@ PictureFolder::Shared::Opened PictureFolder::Shared::Open(const std::string& pat
 void PictureFolder::Shared::Free(Ready& ready) {
     FreeDib(ready.dib);
     ready.dib = nullptr;
+    ready.tiled.Reset();
     ready.levels.Clear();
     CloseVideoFile(ready.stream, ready.reader);
     ready.stream = nullptr;
@@ -443,7 +445,8 @@ FaceImage* PictureFolder::Take() {
         image =
             AdoptVideoFile(kNamePrefix + ready.path, ready.stream, ready.reader); // closes them on failure
     } else {
-        image = new (std::nothrow) BitmapImage(kNamePrefix + ready.path, ready.dib, std::move(ready.levels));
+        image = new (std::nothrow)
+            BitmapImage(kNamePrefix + ready.path, ready.dib, std::move(ready.tiled), std::move(ready.levels));
         if (!image) FreeDib(ready.dib);
     }
     std::lock_guard<std::mutex> hold(shared->lock);
