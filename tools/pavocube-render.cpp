@@ -120,19 +120,21 @@ int main(int argc, char** argv) {
     if (!result.error.empty()) {
         video.Abandon();
         std::fprintf(stderr, "pavocube-render: %s\n", result.error.c_str());
-        if (!options.video.empty()) std::fprintf(stderr, "pavocube-render: %s is as it was\n", options.video.c_str());
+        if (!options.video.empty())
+            std::fprintf(stderr, "pavocube-render: %s is as it was\n", options.video.c_str());
         return 1;
     }
     if (!options.video.empty() && result.frames == 0) {
         video.Abandon(); // stopped before a frame: a video of none plays nowhere
     } else if (!video.Finish(error)) {
-        std::fprintf(stderr, "pavocube-render: %s: %s; it is as it was\n", options.video.c_str(), error.c_str());
+        std::fprintf(stderr, "pavocube-render: %s: %s; it is as it was\n", options.video.c_str(),
+                     error.c_str());
         return 1;
     }
     if (result.stopped) {
-        const std::string what = options.video.empty()             ? std::string("")
-                                 : result.frames == 0              ? "; " + options.video + " is as it was"
-                                                                   : "; " + options.video + " has them";
+        const std::string what = options.video.empty() ? std::string("")
+                                 : result.frames == 0  ? "; " + options.video + " is as it was"
+                                                       : "; " + options.video + " has them";
         std::fprintf(stderr, "pavocube-render: stopped by %s after %d frames%s\n", strsignal(stopSignal),
                      result.frames, what.c_str());
         return EndBySignal(stopSignal);
