@@ -1,4 +1,4 @@
-// libheif: the primary image decoded to interleaved RGBA, its EXIF block,
+// libheif: the primary image decoded to interleaved RGB, its EXIF block,
 // and the one question libheif leaves open, which orientation holds.
 #include "platform/heifreader.h"
 
@@ -6,12 +6,12 @@
 
 #include <libheif/heif.h>
 
-#include <QTransform>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -28,9 +28,6 @@ using Context = std::unique_ptr<heif_context, ContextFree>;
 using Handle = std::unique_ptr<heif_image_handle, HandleFree>;
 using Image = std::unique_ptr<heif_image, ImageFree>;
 
-// The biggest metadata box we look through for transforms.
-constexpr uint64_t kMaxMetaBox = 16u << 20;
-
 uint64_t BigEndian(const uint8_t* p, int n) {
     uint64_t v = 0;
     for (int i = 0; i < n; ++i)
@@ -40,60 +37,92 @@ uint64_t BigEndian(const uint8_t* p, int n) {
 
 // Whether the file's 'meta' box holds a turn or a mirror ('irot', 'imir'):
 // libheif applies those, and a writer that set them means them, not EXIF.
-bool HasTransforms(const char* fileName) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName, "rb"), &std::fclose);
-    if (!file) return false;
-    uint8_t head[16];
-    while (std::fread(head, 1, 8, file.get()) == 8) {
-        uint64_t size = BigEndian(head, 4), headSize = 8;
+bool HasTransforms(const std::string& bytes) {
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (uint64_t at = 0; at + 8 <= bytes.size();) {
+        uint64_t size = BigEndian(data + at, 4), head = 8;
         if (size == 1) {
-            if (std::fread(head + 8, 1, 8, file.get()) != 8) return false;
-            size = BigEndian(head + 8, 8);
-            headSize = 16;
+            if (at + 16 > bytes.size()) return false;
+            size = BigEndian(data + at + 8, 8);
+            head = 16;
+        } else if (size == 0) {
+            size = bytes.size() - at; // to the end of the file
         }
-        if (size != 0 && size < headSize) return false;
-        const bool meta = std::memcmp(head + 4, "meta", 4) == 0;
-        if (meta) {
-            if (size == 0 || size - headSize > kMaxMetaBox) return false;
-            std::vector<uint8_t> box(size - headSize);
-            if (std::fread(box.data(), 1, box.size(), file.get()) != box.size()) return false;
-            for (size_t i = 0; i + 4 <= box.size(); ++i)
-                if (std::memcmp(&box[i], "irot", 4) == 0 || std::memcmp(&box[i], "imir", 4) == 0) return true;
-            return false;
+        if (size < head || size > bytes.size() - at) return false;
+        if (std::memcmp(data + at + 4, "meta", 4) == 0) {
+            const std::string_view meta(bytes.data() + at + head, size - head);
+            return meta.find("irot") != std::string_view::npos || meta.find("imir") != std::string_view::npos;
         }
-        if (size == 0 || std::fseek(file.get(), long(size - headSize), SEEK_CUR) != 0) return false;
+        at += size;
     }
     return false;
 }
 
-Handle PrimaryImage(heif_context* context) {
-    heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok) return nullptr;
-    return Handle(handle);
+// The context over bytes (not copied: they outlive it) and its primary image.
+bool Open(const std::string& bytes, Context& context, Handle& handle) {
+    context.reset(heif_context_alloc());
+    if (!context ||
+        heif_context_read_from_memory_without_copy(context.get(), bytes.data(), bytes.size(), nullptr).code !=
+            heif_error_Ok)
+        return false;
+    heif_image_handle* primary = nullptr;
+    if (heif_context_get_primary_image_handle(context.get(), &primary).code != heif_error_Ok) return false;
+    handle.reset(primary);
+    return true;
+}
+
+std::string ExifOf(heif_image_handle* handle) {
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) != 1) return {};
+    const size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size < 4 || size > size_t(MaxHeifFileBytes)) return {};
+    std::string block(size, '\0');
+    if (heif_image_handle_get_metadata(handle, id, block.data()).code != heif_error_Ok) return {};
+    // Four bytes give the offset of the TIFF header after them.
+    const uint64_t offset = BigEndian(reinterpret_cast<const uint8_t*>(block.data()), 4);
+    if (offset > size - 4) return {};
+    return block.substr(4 + offset);
 }
 
 } // namespace
 
-bool IsHeifFile(const char* fileName) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(fileName, "rb"), &std::fclose);
-    if (!file) return false;
-    uint8_t head[32];
-    const size_t n = std::fread(head, 1, sizeof head, file.get());
-    return n >= 12 && heif_check_filetype(head, int(n)) == heif_filetype_yes_supported;
+bool IsHeifData(const void* data, size_t size) {
+    return size >= 12 && heif_check_filetype(static_cast<const uint8_t*>(data),
+                                             int(std::min<size_t>(size, 64))) == heif_filetype_yes_supported;
 }
 
-QImage ReadHeifPicture(const char* fileName, int64_t maxPixels) {
-    Context context(heif_context_alloc());
-    if (!context || heif_context_read_from_file(context.get(), fileName, nullptr).code != heif_error_Ok)
-        return {};
-    Handle handle = PrimaryImage(context.get());
-    if (!handle) return {};
+bool IsHeifFile(const char* fileName) {
+    const int fd = OpenPictureFile(fileName);
+    if (fd < 0) return false;
+    uint8_t head[64];
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return n > 0 && IsHeifData(head, size_t(n));
+}
+
+QImage DecodeHeif(const std::string& bytes, int minSide, PictureOutcome* outcome) {
+    *outcome = PictureOutcome::kUnreadable;
+    Context context;
+    Handle handle;
+    if (!Open(bytes, context, handle)) return {};
     const int width = heif_image_handle_get_width(handle.get());
     const int height = heif_image_handle_get_height(handle.get());
-    if (width < 1 || height < 1 || int64_t(width) * height > maxPixels) return {};
+    if (width < 1 || height < 1) return {};
+    if (width < minSide && height < minSide) {
+        *outcome = PictureOutcome::kTooSmall;
+        return {};
+    }
+    // The file, the decoder's planes (4:2:0 at up to 16 bits a sample), the
+    // RGB picture and the copy it becomes.
+    const int64_t pixels = int64_t(width) * height;
+    if (pixels > MaxStoredPicturePixels ||
+        int64_t(bytes.size()) + pixels * (3 + 3 + 4) > PictureDecodeBudget) {
+        *outcome = PictureOutcome::kOverBudget;
+        return {};
+    }
     heif_image* decoded = nullptr;
     // No options: libheif applies the file's turns and mirrors.
-    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
+    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
             .code != heif_error_Ok)
         return {};
     Image image(decoded);
@@ -101,27 +130,30 @@ QImage ReadHeifPicture(const char* fileName, int64_t maxPixels) {
     const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || w < 1 || h < 1 || int64_t(w) * h > maxPixels) return {};
-    QImage picture(plane, w, h, stride, QImage::Format_RGBA8888);
-    picture = picture.copy(); // the plane goes with the decoded image
-    if (picture.isNull() || HasTransforms(fileName)) return picture;
-    return OrientedByExif(picture, ExifOrientation(ReadHeifExif(fileName)));
+    if (!plane || w < 1 || h < 1 || int64_t(w) * h > pixels) return {};
+    // A copy: the plane goes with the decoded image.
+    QImage picture = QImage(plane, w, h, stride, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+    if (picture.isNull()) return {};
+    if (!HasTransforms(bytes)) picture = OrientedByExif(picture, ExifOrientation(ExifOf(handle.get())));
+    *outcome = PictureOutcome::kDecoded;
+    return picture;
+}
+
+std::string HeifExif(const std::string& bytes) {
+    Context context;
+    Handle handle;
+    return Open(bytes, context, handle) ? ExifOf(handle.get()) : std::string();
 }
 
 std::string ReadHeifExif(const char* fileName) {
-    Context context(heif_context_alloc());
-    if (!context || heif_context_read_from_file(context.get(), fileName, nullptr).code != heif_error_Ok)
-        return {};
-    Handle handle = PrimaryImage(context.get());
-    if (!handle) return {};
-    heif_item_id id = 0;
-    if (heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &id, 1) != 1) return {};
-    const size_t size = heif_image_handle_get_metadata_size(handle.get(), id);
-    if (size < 4 || size > kMaxMetaBox) return {};
-    std::string block(size, '\0');
-    if (heif_image_handle_get_metadata(handle.get(), id, block.data()).code != heif_error_Ok) return {};
-    // Four bytes give the offset of the TIFF header after them.
-    const uint64_t offset = BigEndian(reinterpret_cast<const uint8_t*>(block.data()), 4);
-    if (offset > size - 4) return {};
-    return block.substr(4 + offset);
+    const int fd = OpenPictureFile(fileName);
+    if (fd < 0) return {};
+    struct stat info;
+    std::string bytes;
+    if (::fstat(fd, &info) == 0 && info.st_size > 0 && info.st_size <= MaxHeifFileBytes) {
+        bytes.resize(size_t(info.st_size));
+        if (::pread(fd, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size())) bytes.clear();
+    }
+    ::close(fd);
+    return bytes.empty() ? std::string() : HeifExif(bytes);
 }

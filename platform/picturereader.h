@@ -3,25 +3,31 @@
 // and libheif for HEIC and AVIF.
 #pragma once
 
+#include "images/picturedecoder.h"
 #include "render/dibtypes.h"
 
 class QImage;
 
-// Installs ReadPictureAtMost as the face images' picture decoder
+// Installs DecodePicture as the face images' picture decoder
 // (SetPictureDecoder), with the endings of every format Qt's reader knows
-// and of the HEIF family, and CaptionPicture as the folder's captioner.
+// and of the HEIF family, and CaptionPicture (platform/picturecaption.h) as
+// the picture folder's captioner.
 void InstallPictureReader();
 
-// The file's picture (the first frame of an animation) turned upright by its
-// EXIF orientation (a HEIF file: by its own transforms), scaled down
-// smoothly to at most MaxPictureSide on its long side (a drawing, SVG, is
-// drawn at that size), composited over black, as a 32-bit bottom-up packed
-// DIB; null when it cannot be read or claims more than
-// MaxStoredPicturePixels.
+// The picture of the opened file (the first frame of an animation) turned
+// upright by its EXIF orientation (a HEIF file: by its own transforms, else
+// its EXIF's; a drawing, SVG, is drawn at maxSide on its long side), decoded at (or scaled down smoothly to)
+// at most maxSide on its long side, composited over black, as a 32-bit
+// bottom-up packed DIB. Null, and why in *outcome, when Qt cannot read it,
+// it is below minSide on both sides, it would cost more than
+// PictureDecodeBudget or MaxStoredPicturePixels, or it is not read within
+// the request's limits or before its cancel flag is set. Reads only from
+// request.fd. Safe from any thread.
+BITMAPINFOHEADER* DecodePicture(const PictureRequest& request, PictureOutcome* outcome);
+// The named file at most MaxPictureSide on its long side (opened with
+// OpenPictureFile); null when it cannot be read.
 BITMAPINFOHEADER* ReadPicture(const char* fileName);
-// The same at most maxSide on the long side. Safe from any thread.
-BITMAPINFOHEADER* ReadPictureAtMost(const char* fileName, int maxSide);
 
-// The picture as a 32-bit bottom-up packed DIB (its fourth bytes 0), composited
-// over black; null without memory.
+// The picture as a 32-bit bottom-up packed DIB (its fourth bytes 0),
+// composited over black; null without memory.
 BITMAPINFOHEADER* DibOfImage(QImage image);

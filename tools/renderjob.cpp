@@ -311,6 +311,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         result.folderShown = status.handedOut;
         result.folderTaken = status.taken;
         result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
+        result.unreadableFolders = status.failedFolders;
     }
     if (!ms.empty()) {
         const size_t n = ms.size();

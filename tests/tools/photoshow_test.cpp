@@ -81,7 +81,7 @@ class PhotoShow : public ::testing::Test {
 TEST_F(PhotoShow, OnlyTheFoldersPicturesAfterTheFirst) {
     for (int i = 0; i < 24; ++i) {
         const auto v = uint8_t(40 + 8 * i);
-        WriteBmp(dir / "photos" / (std::to_string(i) + "grey.bmp"), i % 2 ? 64 : 48, 48, v, v, v);
+        WriteBmp(dir / "photos" / (std::to_string(i) + "grey.bmp"), i % 2 ? 192 : 144, 144, v, v, v);
     }
     RenderOptions options = Options("Number=3\nSize=2\n[Box]\nNumber=0\n", 3000, 640, 480);
     bool pictureSeen = false;
@@ -113,7 +113,7 @@ TEST_F(PhotoShow, OnlyTheFoldersPicturesAfterTheFirst) {
 // photo each time it comes round: with 10 s most of the 60 are shown once).
 TEST_F(PhotoShow, AShortPictureTimeShowsMorePictures) {
     for (int i = 0; i < 60; ++i)
-        WriteBmp(dir / "photos" / (std::to_string(i) + ".bmp"), 32, 24, uint8_t(4 * i), 90, 200);
+        WriteBmp(dir / "photos" / (std::to_string(i) + ".bmp"), 128, 96, uint8_t(4 * i), 90, 200);
     int shown[2] = {};
     const char* times[2] = {"", "PictureTime=3\n"};
     for (int k = 0; k < 2; ++k) {

@@ -178,7 +178,7 @@ TEST_F(RenderTool, PictureFolderFillsTheFacesAndNamesWhatItCannotOpen) {
     fs::create_directories(folder / "trip");
     const char* formats[] = {"png", "jpg", "bmp", "webp", "ppm"};
     for (int i = 0; i < 60; ++i) {
-        QImage picture(i % 2 ? 48 : 32, i % 2 ? 32 : 48, QImage::Format_RGB32);
+        QImage picture(i % 2 ? 192 : 128, i % 2 ? 128 : 192, QImage::Format_RGB32); // no thumbnails
         picture.fill(QColor::fromHsv(i * 6, 255, 255));
         for (int x = 0; x < picture.width(); x += 4)
             picture.setPixel(x, x % picture.height(), 0xFFFFFFFF);
@@ -214,14 +214,14 @@ TEST_F(RenderTool, PictureFolderFillsTheFacesAndNamesWhatItCannotOpen) {
 TEST_F(RenderTool, HeicAvifAndSvgFromAFolderAreShown) {
     const fs::path folder = dir / "phone";
     fs::create_directories(folder);
-    QImage picture(64, 48, QImage::Format_RGB32);
+    QImage picture(160, 120, QImage::Format_RGB32);
     picture.fill(qRgb(200, 60, 30));
     const std::string png = (dir / "source.png").string();
     ASSERT_TRUE(picture.save(QString::fromStdString(png)));
     const std::string heic = (folder / "IMG_0001.HEIC").string(), avif = (folder / "still.avif").string();
     ASSERT_EQ(std::system(("heif-enc -q 80 -o '" + heic + "' '" + png + "' >/dev/null 2>&1").c_str()), 0);
-    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + png + "' -c:v libaom-av1 -still-picture 1 '" + avif +
-                           "' >/dev/null 2>&1")
+    ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -i '" + png + "' -c:v libaom-av1 -still-picture 1 '" +
+                           avif + "' >/dev/null 2>&1")
                               .c_str()),
               0);
     std::ofstream(folder / "drawing.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
@@ -241,7 +241,7 @@ TEST_F(RenderTool, CaptionsAreDrawnOnTheFaces) {
     fs::create_directories(folder);
     for (int i = 0; i < 6; ++i) {
         QImage picture(160, 120, QImage::Format_RGB32);
-        picture.fill(qRgb(100, 100, 100));
+        picture.fill(qRgb(100 + i, 100 + i, 100 + i)); // each its own: the folder skips copies
         ASSERT_TRUE(picture.save(
             QString::fromStdString((folder / ("Holiday " + std::to_string(i) + ".png")).string())));
     }
