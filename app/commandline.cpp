@@ -173,8 +173,7 @@ std::string ProgramUsage() {
            "  -root                  inside $XSCREENSAVER_WINDOW, else the root window\n"
            "  /c                     the settings dialog, owned by the active window\n"
            "  /a                     password change (there is none)\n" +
-           IdleOptionsUsage() +
-           "hack options, for this run only (the profile is not written):\n" +
+           IdleOptionsUsage() + "hack options, for this run only (the profile is not written):\n" +
            HackOptionsUsage() + "See pavocube(6).\n";
 }
 

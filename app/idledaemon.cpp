@@ -88,11 +88,12 @@ class Daemon : public QObject {
             }
             // The connection stays: its end is the session's end.
         }
-        mutter = MutterIdleMonitor::Open(afterMs, {
-                                                      [this](int64_t ms) { Apply(machine.UserIdle(Now(), Now() - ms)); },
-                                                      [this] { Apply(machine.UserActive(Now())); },
-                                                      [this] { DisplayGone(); },
-                                                  });
+        mutter = MutterIdleMonitor::Open(
+            afterMs, {
+                         [this](int64_t ms) { Apply(machine.UserIdle(Now(), Now() - ms)); },
+                         [this] { Apply(machine.UserActive(Now())); },
+                         [this] { DisplayGone(); },
+                     });
         if (mutter) {
             source = "GNOME's idle monitor (org.gnome.Mutter.IdleMonitor)";
             return true;
@@ -267,11 +268,13 @@ int RunIdleDaemon(int argc, char** argv, const IdleOptions& options) {
     Daemon daemon(settings, program);
     if (!daemon.OpenSource()) {
         Say("no idle time to be had: the session offers no Wayland idle protocol (ext-idle-notify-v1, "
-            "org_kde_kwin_idle), no GNOME idle monitor on the session bus and no X server with MIT-SCREEN-SAVER");
+            "org_kde_kwin_idle), no GNOME idle monitor on the session bus and no X server with "
+            "MIT-SCREEN-SAVER");
         return 1;
     }
     daemon.OpenInhibitors();
-    Say("idle time from " + daemon.Source() + ": the saver starts after " + std::to_string(settings.after) + " s" +
+    Say("idle time from " + daemon.Source() + ": the saver starts after " + std::to_string(settings.after) +
+        " s" +
         (settings.lockAfter > 0 ? ", the lock " + std::to_string(settings.lockAfter) + " s later" : "") +
         (daemon.ServesScreenSaver() ? "; inhibits taken on org.freedesktop.ScreenSaver" : ""));
 

@@ -302,7 +302,8 @@ bool CubeConfigDialog::SaveIdle() {
     }
     if (startWithSession != autostartShown) {
         std::string error;
-        if (!(startWithSession ? WriteAutostartEntry(ExecutableFilePath(), error) : RemoveAutostartEntry(error))) {
+        if (!(startWithSession ? WriteAutostartEntry(ExecutableFilePath(), error)
+                               : RemoveAutostartEntry(error))) {
             SetPendingMessageText("The session's start could not be changed:\n" + error);
             ShowMessage(0);
             return false;

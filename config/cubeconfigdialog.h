@@ -96,6 +96,8 @@ class CubeConfigDialog {
 
     ConfigView* view = nullptr;
     bool transferring = false; // values are going to the controls
-    std::string idleMinutesShown; // as the dialog opened
+
+    // The idle fields as the dialog opened: OK writes only what changed.
+    std::string idleMinutesShown;
     bool autostartShown = false;
 };

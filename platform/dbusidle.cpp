@@ -24,8 +24,8 @@ bool HasOwner(const QDBusConnection& bus, const QString& name) {
     return bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered(name).value();
 }
 
-QDBusMessage Call(const QString& service, const QString& path, const QString& interface, const QString& method,
-                  const QList<QVariant>& arguments = {}) {
+QDBusMessage Call(const QString& service, const QString& path, const QString& interface,
+                  const QString& method, const QList<QVariant>& arguments = {}) {
     QDBusMessage m = QDBusMessage::createMethodCall(service, path, interface, method);
     m.setArguments(arguments);
     return m;
@@ -52,16 +52,18 @@ bool MutterIdleMonitor::Start() {
     connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] {
         if (callbacks.gone) callbacks.gone();
     });
-    QDBusReply<uint> watch =
-        bus.call(Call(kMutter, kMutterPath, kMutter, QStringLiteral("AddIdleWatch"), {QVariant::fromValue(qulonglong(timeoutMs))}));
+    QDBusReply<uint> watch = bus.call(Call(kMutter, kMutterPath, kMutter, QStringLiteral("AddIdleWatch"),
+                                           {QVariant::fromValue(qulonglong(timeoutMs))}));
     if (!watch.isValid()) return false;
     idleWatch = watch.value();
     // Already idle for long enough: the watch fires only when the time is
     // next reached.
-    QDBusReply<qulonglong> idle = bus.call(Call(kMutter, kMutterPath, kMutter, QStringLiteral("GetIdletime")));
+    QDBusReply<qulonglong> idle =
+        bus.call(Call(kMutter, kMutterPath, kMutter, QStringLiteral("GetIdletime")));
     if (idle.isValid() && idle.value() >= timeoutMs) {
         QMetaObject::invokeMethod(
-            this, [this, ms = int64_t(idle.value())] {
+            this,
+            [this, ms = int64_t(idle.value())] {
                 if (callbacks.idled) callbacks.idled(ms);
                 WatchActivity();
             },
@@ -95,7 +97,8 @@ std::unique_ptr<ScreenSaverService> ScreenSaverService::Own(std::function<void(b
     std::unique_ptr<ScreenSaverService> s(new ScreenSaverService(std::move(inhibited)));
     // Objects first, so no call finds the name without them; both paths
     // are in use (KDE's /ScreenSaver, freedesktop's own).
-    bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), s.get(), QDBusConnection::ExportAllSlots);
+    bus.registerObject(QStringLiteral("/org/freedesktop/ScreenSaver"), s.get(),
+                       QDBusConnection::ExportAllSlots);
     bus.registerObject(QStringLiteral("/ScreenSaver"), s.get(), QDBusConnection::ExportAllSlots);
     if (!bus.registerService(kScreenSaver)) {
         bus.unregisterObject(QStringLiteral("/org/freedesktop/ScreenSaver"));
@@ -105,7 +108,8 @@ std::unique_ptr<ScreenSaverService> ScreenSaverService::Own(std::function<void(b
     return s;
 }
 
-ScreenSaverService::ScreenSaverService(std::function<void(bool)> inhibited_) : inhibited(std::move(inhibited_)) {
+ScreenSaverService::ScreenSaverService(std::function<void(bool)> inhibited_)
+    : inhibited(std::move(inhibited_)) {
     callers = new QDBusServiceWatcher(QString(), QDBusConnection::sessionBus(),
                                       QDBusServiceWatcher::WatchForUnregistration, this);
     connect(callers, &QDBusServiceWatcher::serviceUnregistered, this, &ScreenSaverService::OnCallerGone);
@@ -171,7 +175,8 @@ std::unique_ptr<SessionInhibitWatch> SessionInhibitWatch::Open(std::function<voi
     if (!HasOwner(bus, kSession)) return nullptr;
     std::unique_ptr<SessionInhibitWatch> w(new SessionInhibitWatch(std::move(idleInhibited)));
     bus.connect(kSession, kSessionPath, kSession, QStringLiteral("InhibitorAdded"), w.get(), SLOT(Reread()));
-    bus.connect(kSession, kSessionPath, kSession, QStringLiteral("InhibitorRemoved"), w.get(), SLOT(Reread()));
+    bus.connect(kSession, kSessionPath, kSession, QStringLiteral("InhibitorRemoved"), w.get(),
+                SLOT(Reread()));
     w->Reread();
     return w;
 }
@@ -201,14 +206,15 @@ std::unique_ptr<SleepWatch> SleepWatch::Open(std::function<void(bool)> prepareFo
     return w;
 }
 
-SleepWatch::SleepWatch(std::function<void(bool)> prepareForSleep_) : prepareForSleep(std::move(prepareForSleep_)) {}
+SleepWatch::SleepWatch(std::function<void(bool)> prepareForSleep_)
+    : prepareForSleep(std::move(prepareForSleep_)) {}
 
 void SleepWatch::TakeDelay() {
     if (delay.isValid()) return;
     QDBusReply<QDBusUnixFileDescriptor> reply = QDBusConnection::systemBus().call(
         Call(kLogin, kLoginPath, kLoginManager, QStringLiteral("Inhibit"),
-             {QStringLiteral("sleep"), QStringLiteral("Pavo Cube"), QStringLiteral("Locking the screen first"),
-              QStringLiteral("delay")}));
+             {QStringLiteral("sleep"), QStringLiteral("Pavo Cube"),
+              QStringLiteral("Locking the screen first"), QStringLiteral("delay")}));
     if (reply.isValid()) delay = reply.value();
 }
 

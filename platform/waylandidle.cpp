@@ -26,10 +26,11 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     if (!g->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
         g->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     else if (!g->notifier && std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0)
-        g->notifier =
-            static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
+        g->notifier = static_cast<ext_idle_notifier_v1*>(
+            wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1));
     else if (!g->kdeIdle && std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0)
-        g->kdeIdle = static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
+        g->kdeIdle = static_cast<org_kde_kwin_idle*>(
+            wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1));
 }
 
 void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
@@ -84,7 +85,8 @@ WaylandIdle::~WaylandIdle() {
 bool WaylandIdle::WatchIdle(uint32_t timeoutMs, std::string& protocol) {
     if (!globals->seat) return false;
     if (globals->notifier) {
-        globals->notification = ext_idle_notifier_v1_get_idle_notification(globals->notifier, timeoutMs, globals->seat);
+        globals->notification =
+            ext_idle_notifier_v1_get_idle_notification(globals->notifier, timeoutMs, globals->seat);
         ext_idle_notification_v1_add_listener(globals->notification, &kNotificationListener, &callbacks);
         protocol = "ext-idle-notify-v1";
     } else if (globals->kdeIdle) {

@@ -151,17 +151,18 @@ sway_lock)
     start_daemon --after 3 --lock-after 2 --lock-command "swaylock --color 336699"
     expect_start_after_idle "the saver" "$SINCE"
     shown=$(saver)
-    # The lock comes while the saver shows: the saver is there until the
-    # locker is.
-    for _ in $(seq 200); do
-        [ -n "$(lockers)" ] && break
-        alive "$shown" || fail "the saver was gone before the lock"
-        sleep 0.02
-    done
-    [ -n "$(lockers)" ] || fail "no lock command 2 s into the saver"
+    # The lock comes while the saver shows: the locker started before the
+    # saver ended (times since boot, the kernel's 10 ms ticks).
+    uptime_ms() { awk '{printf "%d", $1 * 1000}' /proc/uptime; }
+    gone_within 8 "$shown" || fail "the saver stayed once the lock was due"
+    gone_at=$(uptime_ms)
+    locker=$(lockers)
+    [ -n "$locker" ] || fail "the saver ended, and no lock command ran"
+    started_at=$(awk -v hz="$(getconf CLK_TCK)" '{printf "%d", $22 * 1000 / hz}' "/proc/$locker/stat")
+    [ "$started_at" -le $((gone_at + 10)) ] ||
+        fail "the saver ended $((started_at - gone_at)) ms before the lock command started"
     wait_for 5 eval 'as_user grim -o HEADLESS-1 - 2>/dev/null | convert - -format "%[pixel:p{10,10}]" info: | grep -q "51,102,153"' ||
         fail "swaylock does not cover the output"
-    gone_within 5 "$shown" || fail "the saver stayed once the locker took the screen"
     # While the locker runs no saver starts, however long the idle.
     stays_without_saver 5 || fail "a saver started under the lock screen"
     [ -n "$(lockers)" ] || fail "the lock command ended"

@@ -15,8 +15,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QDBusConnection bus = QDBusConnection::sessionBus();
     auto call = [&](const QString& method, const QList<QVariant>& args) {
-        QDBusMessage m = QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
-                                                        "org.freedesktop.ScreenSaver", method);
+        QDBusMessage m =
+            QDBusMessage::createMethodCall("org.freedesktop.ScreenSaver", "/org/freedesktop/ScreenSaver",
+                                           "org.freedesktop.ScreenSaver", method);
         m.setArguments(args);
         return bus.call(m);
     };
