@@ -118,9 +118,20 @@ class Daemon : public QObject {
             [this](bool on) { Apply(machine.Inhibit(IdleInhibitor::ScreenSaverService, on, Now())); });
         session = SessionInhibitWatch::Open(
             [this](bool on) { Apply(machine.Inhibit(IdleInhibitor::SessionManager, on, Now())); });
+        // With locking on, a delay lock is held while the daemon waits, so
+        // that the lock command runs before the system sleeps; it is let go
+        // a moment after the command starts (or at once when none does), and
+        // taken again once the system is back.
         sleep = SleepWatch::Open([this](bool going) {
-            Apply(machine.Sleep(going, Now()));
-            if (!going && sleep) sleep->TakeDelay();
+            const IdleCommands c = machine.Sleep(going, Now());
+            Apply(c);
+            if (!going) {
+                if (settings.lockAfter > 0) sleep->TakeDelay();
+            } else if (c.runLock && locker) {
+                QTimer::singleShot(1000, this, [this] { sleep->ReleaseDelay(); });
+            } else {
+                sleep->ReleaseDelay();
+            }
         });
         if (sleep && settings.lockAfter > 0) sleep->TakeDelay();
     }
@@ -211,25 +222,26 @@ class Daemon : public QObject {
         auto done = [this] {
             locker->deleteLater();
             locker = nullptr;
-            if (sleep) sleep->ReleaseDelay();
             Apply(machine.Inhibit(IdleInhibitor::Locker, false, Now()));
         };
-        connect(locker, &QProcess::finished, this, done);
+        connect(locker, &QProcess::finished, this, [this, done](int code, QProcess::ExitStatus status) {
+            if (status == QProcess::CrashExit || code != 0)
+                Say("the lock command failed (" +
+                    (status == QProcess::CrashExit ? std::string("it crashed")
+                                                   : "status " + std::to_string(code)) +
+                    "): " + settings.lockCommand);
+            done();
+        });
         connect(locker, &QProcess::errorOccurred, this, [this, done](QProcess::ProcessError e) {
             if (e != QProcess::FailedToStart) return;
             Say("the lock command could not be run: " + settings.lockCommand);
             done();
         });
-        connect(locker, &QProcess::started, this, [this] {
-            // A locker that stays (swaylock) has the screen: the saver
-            // stays away while it runs. logind gets its sleep once the
-            // locker has had a moment to take the screen.
-            QTimer::singleShot(1000, this, [this] {
-                if (sleep) sleep->ReleaseDelay();
-            });
-        });
-        locker->start();
+        // A locker that stays (swaylock) has the screen: the saver stays
+        // away while it runs. Told before the start, whose failure may be
+        // reported at once.
         Apply(machine.Inhibit(IdleInhibitor::Locker, true, Now()));
+        locker->start();
     }
 
     IdleSettings settings;
