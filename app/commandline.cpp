@@ -160,6 +160,27 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
     return ModeAction::FailSilently;
 }
 
+const std::string* UnknownOption(const std::vector<std::string>& args) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "-root" || a == "--root") continue;
+        if (a == "-window-id" || a == "--window-id") {
+            ++i; // its id, read (or found unreadable) by ParseArguments
+            continue;
+        }
+        // "/p", "-S", "c:123": a Windows switch, with its colon-joined second
+        // token; the token after a lone p is its handle ("/p -5", atol's way).
+        std::string_view word = std::string_view(a).substr(0, a.find_first_of(" :"));
+        if (!word.empty() && (word[0] == '/' || word[0] == '-')) word.remove_prefix(1);
+        if (word.size() == 1 && word[0] != '-') {
+            if (Lower(word[0]) == 'p' && a.find_first_of(" :") == std::string::npos) ++i;
+            continue;
+        }
+        if (a.size() > 1 && a[0] == '-') return &a;
+    }
+    return nullptr;
+}
+
 bool TakesHackOptions(const CommandLine& c) {
     return c.command == CommandSwitch::Saver || c.command == CommandSwitch::Preview;
 }

@@ -55,6 +55,13 @@ ModeAction ChooseMode(const CommandLine& commandLine, bool helpFilePresent);
 // would save them). True for the command lines they may go with.
 bool TakesHackOptions(const CommandLine& commandLine);
 
+// The first argument (after the hack options were taken out) that is an
+// option this program does not know, or null. Options are what starts with
+// "-" beyond the one-letter switches ("-s", "-p:123"), which keep the
+// Windows rule of starting nothing when unknown; -root and -window-id ID
+// (with one dash or two) are known, and so is the window handle after /p.
+const std::string* UnknownOption(const std::vector<std::string>& args);
+
 // What pavocube --help and --version print.
 std::string ProgramUsage();
 std::string ProgramVersion();

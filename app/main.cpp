@@ -36,6 +36,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "pavocube: %s\n", error.c_str());
         return 2;
     }
+    if (const std::string* unknown = UnknownOption(hack.rest)) {
+        std::fprintf(stderr, "pavocube: unknown option %s (pavocube --help lists them)\n",
+                     QuoteArgument(*unknown).c_str());
+        return 2;
+    }
     const CommandLine commandLine = ParseArguments(hack.rest, std::getenv("XSCREENSAVER_WINDOW"));
     if (hack.Any() && !TakesHackOptions(commandLine)) {
         std::fputs("pavocube: hack options go with /s, /p, -root or -window-id\n", stderr);

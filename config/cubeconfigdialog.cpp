@@ -81,7 +81,9 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
 }
 
 void CubeConfigDialog::UpdateTransparencyBox() {
-    view->EnableControl(IDC_TRANSPARENCY, settings.screenDepth > 8 && settings.noDeepOptions == 0);
+    // Every surface of a screen deeper than 8 bits blends, whatever
+    // "Win31UseDeep" says (it only picks the depth of the last-resort surface).
+    view->EnableControl(IDC_TRANSPARENCY, settings.screenDepth > 8);
 }
 
 bool CubeConfigDialog::OnInitDialog() {

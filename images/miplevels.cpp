@@ -34,9 +34,9 @@ void ReadRow(const BITMAPINFOHEADER* dib, int32_t row, uint8_t* out) {
     } else if (bits == 16) {
         for (int32_t x = 0; x < width; ++x, out += 4) {
             const uint32_t p = uint32_t(from[2 * x]) | uint32_t(from[2 * x + 1]) << 8;
-            out[0] = uint8_t((p & 0x1F) * 255 / 31);
-            out[1] = uint8_t((p >> 5 & 0x1F) * 255 / 31);
-            out[2] = uint8_t((p >> 10 & 0x1F) * 255 / 31);
+            out[0] = FiveBitsScaled(p);
+            out[1] = FiveBitsScaled(p >> 5);
+            out[2] = FiveBitsScaled(p >> 10);
             out[3] = 0;
         }
     } else {

@@ -58,16 +58,54 @@ QCursor InvisibleCursor() {
     return QCursor(clear, 0, 0);
 }
 
-// The screen whose device pixels hold this point, null when none does.
-QScreen* ScreenAtDevicePoint(int32_t x, int32_t y) {
+// Where each screen sits among the device pixels our windows count in. Qt
+// places screens in the compositor's logical coordinates, and each draws at
+// its own ratio: a scale-2 laptop panel with a scale-1 monitor to its right
+// has the monitor at logical x 1920 but 3840 device pixels of panel before
+// it. The logical desktop is scaled by the largest ratio, each screen at
+// its scaled corner with its own device size, so no two screens overlap
+// (a screen's device size is never more than its scaled logical one) and
+// with one ratio for all this is the plain scaled desktop.
+struct ScreenPlace {
+    QScreen* screen;
+    QRect logical;
+    Rect device;
+    qreal ratio;
+};
+
+std::vector<ScreenPlace> ScreenPlaces() {
+    std::vector<ScreenPlace> places;
+    qreal largest = 1;
+    for (QScreen* s : QGuiApplication::screens())
+        largest = std::max(largest, s->devicePixelRatio());
     for (QScreen* s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
         const qreal ratio = s->devicePixelRatio();
-        const QRect device(qRound(g.x() * ratio), qRound(g.y() * ratio), qRound(g.width() * ratio),
-                           qRound(g.height() * ratio));
-        if (device.contains(x, y)) return s;
+        const int x = qRound(g.x() * largest), y = qRound(g.y() * largest);
+        places.push_back(
+            {s, g, Rect{x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)}, ratio});
     }
+    return places;
+}
+
+// The place of the screen whose device pixels hold this point, null when
+// none does.
+const ScreenPlace* PlaceAtDevicePoint(const std::vector<ScreenPlace>& places, int32_t x, int32_t y) {
+    for (const ScreenPlace& p : places)
+        if (x >= p.device.left && x < p.device.right && y >= p.device.top && y < p.device.bottom) return &p;
     return nullptr;
+}
+
+// A point of Qt's logical desktop among the device pixels: on the screen
+// that holds it, at that screen's ratio.
+QPoint DesktopToDevice(QPointF p) {
+    const std::vector<ScreenPlace> places = ScreenPlaces();
+    for (const ScreenPlace& s : places)
+        if (QRectF(s.logical).contains(p))
+            return QPoint(s.device.left, s.device.top) +
+                   ((p - QPointF(s.logical.topLeft())) * s.ratio).toPoint();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return ToDevice(p, primary ? primary->devicePixelRatio() : 1.0);
 }
 
 class EventWindow : public QWindow {
@@ -77,9 +115,22 @@ class EventWindow : public QWindow {
     // Places the window at a rectangle of device pixels (a new top-level
     // one on the screen that holds its corner, whose ratio converts it).
     void SetDeviceGeometry(const Rect& r) {
-        if (!parent() && !handle())
-            if (QScreen* screen = ScreenAtDevicePoint(r.left, r.top)) setScreen(screen);
-        setGeometry(ToLogical(r, devicePixelRatio()));
+        if (parent()) {
+            setGeometry(ToLogical(r, devicePixelRatio()));
+        } else {
+            // On the screen whose device pixels hold its corner, in that
+            // screen's logical pixels.
+            const std::vector<ScreenPlace> places = ScreenPlaces();
+            const ScreenPlace* place = PlaceAtDevicePoint(places, r.left, r.top);
+            if (place && !handle()) setScreen(place->screen);
+            const qreal ratio = place ? place->ratio : devicePixelRatio();
+            const QPoint corner =
+                place ? place->logical.topLeft() + QPoint(qRound((r.left - place->device.left) / ratio),
+                                                          qRound((r.top - place->device.top) / ratio))
+                      : QPoint(qRound(r.left / ratio), qRound(r.top / ratio));
+            setGeometry(
+                QRect(corner, QSize(qRound((r.right - r.left) / ratio), qRound((r.bottom - r.top) / ratio))));
+        }
         deviceSize = {r.right - r.left, r.bottom - r.top};
         FitNative(r);
     }
@@ -135,7 +186,7 @@ class EventWindow : public QWindow {
         case QEvent::MouseMove: {
             auto* m = static_cast<QMouseEvent*>(e);
             const QPoint p = ToDevice(m->position(), devicePixelRatio());
-            lastPointer = ToDevice(m->globalPosition(), devicePixelRatio());
+            lastPointer = DesktopToDevice(m->globalPosition());
             owner->Dispatch(WM_MOUSEMOVE, 0, MakePointParam(p.x(), p.y()));
             return true;
         }
@@ -416,9 +467,7 @@ class QtBackend : public WindowBackend {
     }
 
     WindowPoint CursorPos() override {
-        QScreen* s = QGuiApplication::primaryScreen();
-        const QPoint p =
-            x11::Connection() ? ToDevice(QCursor::pos(), s ? s->devicePixelRatio() : 1.0) : lastPointer;
+        const QPoint p = x11::Connection() ? DesktopToDevice(QCursor::pos()) : lastPointer;
         return {p.x(), p.y()};
     }
 
@@ -452,21 +501,20 @@ class QtBackend : public WindowBackend {
         // On X the screen's true size bounds them: at a fractional ratio Qt's
         // logical sizes, scaled back, may overshoot it by a pixel.
         const WindowPoint bound = x11::Connection() ? x11::ScreenSize() : WindowPoint{};
-        auto add = [&rects, bound](const QScreen* s) {
+        const std::vector<ScreenPlace> places = ScreenPlaces();
+        auto add = [&rects, bound](const ScreenPlace& s) {
             // Device pixels: the surfaces are made pixel for pixel.
-            const QRect g = s->geometry();
-            const qreal ratio = s->devicePixelRatio();
-            const int x = qRound(g.x() * ratio), y = qRound(g.y() * ratio);
-            Rect r{x, y, x + qRound(g.width() * ratio), y + qRound(g.height() * ratio)};
+            Rect r = s.device;
             if (bound.x > 0 && bound.y > 0) {
                 r.right = std::min(r.right, bound.x);
                 r.bottom = std::min(r.bottom, bound.y);
             }
             rects.push_back(r);
         };
-        add(primary);
-        for (const QScreen* s : QGuiApplication::screens())
-            if (s != primary) add(s);
+        for (const ScreenPlace& s : places)
+            if (s.screen == primary) add(s);
+        for (const ScreenPlace& s : places)
+            if (s.screen != primary) add(s);
         if (rects.size() == 1 && x11::Connection()) {
             std::vector<Rect> xinerama = x11::XineramaScreens();
             if (xinerama.size() > 1) return xinerama;

@@ -21,15 +21,16 @@ inline __m128i Divide255(__m128i m) {
 
 // d - sign(d - s) floor((|d - s| w + Bias) / Divisor): CBT[w][d - s] for
 // Divisor 25 (bias 12, w = 0..25), BT[w][d - s] for 255 (bias 127, w = 0..255).
-// |d - s| w + Bias stays within 16 unsigned bits in both.
+// That is d less w (d - s) / Divisor rounded to nearest (an odd divisor
+// makes no ties, and the rounding is symmetric about 0), so it is also the
+// nearest integer to (d (Divisor - w) + s w) / Divisor, a sum of unsigned
+// products that stays within 16 bits: 255 * 255 + 127 and 25 * 255 + 12.
 template <int Divisor> inline __m128i Towards(__m128i d, __m128i s, __m128i w) {
     static_assert(Divisor == 25 || Divisor == 255);
-    const __m128i v = _mm_sub_epi16(d, s);
-    const __m128i sign = _mm_srai_epi16(v, 15);
-    const __m128i mag = _mm_sub_epi16(_mm_xor_si128(v, sign), sign);
-    const __m128i m = _mm_add_epi16(_mm_mullo_epi16(mag, w), _mm_set1_epi16(Divisor / 2));
-    const __m128i q = Divisor == 25 ? Divide25(m) : Divide255(m);
-    return _mm_sub_epi16(d, _mm_sub_epi16(_mm_xor_si128(q, sign), sign));
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(Divisor), w);
+    const __m128i m = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(d, keep), _mm_mullo_epi16(s, w)),
+                                    _mm_set1_epi16(Divisor / 2));
+    return Divisor == 25 ? Divide25(m) : Divide255(m);
 }
 
 inline __m128i Low(__m128i pixels) {

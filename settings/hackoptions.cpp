@@ -17,15 +17,17 @@ constexpr SettingRange kNoRange{0, 0};
 constexpr HackOption kTable[] = {
     {"cubes", Count, "Cube", "Number", kCubeNumberRange, "N", "picture cubes"},
     {"cube-size", Real, "Cube", "Size", kCubeSizeRange, "X", "cube edge length"},
-    {"cube-speed", Real, "Cube", "Speed", kCubeSpeedRange, "X", "cube speed"},
+    {"cube-speed", Real, "Cube", "Speed", kCubeSpeedRange, "X", "cube speed", nullptr,
+     "Below 0 the cubes run backwards."},
     {"boxes", Count, "Box", "Number", kBoxNumberRange, "N", "small boxes"},
     {"box-size", Real, "Box", "Size", kBoxSizeRange, "X", "box size"},
     {"box-speed", Real, "Box", "Speed", kBoxSpeedRange, "X", "box speed"},
     {"box-spacing", Real, "Box", "Spacing", kBoxSpacingRange, "X", "spacing between boxes"},
     {"transparency", Switch, "General", "Transparency", kNoRange, nullptr, "see-through boxes and faces"},
-    {"folder", Text, "Cube", "Folder", kNoRange, "DIR", "pictures from this folder and its subfolders"},
+    {"folder", Text, "Cube", "Folder", kNoRange, "DIR", "pictures from this folder and its subfolders",
+     nullptr, "They show on every face no Image key fixes. An empty DIR turns the folder off."},
     {"smooth", Switch, "General", "Smooth", kNoRange, nullptr,
-     "smooth pictures on faces smaller than they are"},
+     "smooth pictures on faces smaller than they are", nullptr, "Not smooth: one texel a pixel."},
     {"fit", Switch, "Cube", "Fit", kNoRange, nullptr,
      "crop pictures to fill the faces (else whole, with bands)"},
     {"video", Switch, "General", "584912", kNoRange, nullptr, "video files may be face pictures"},
@@ -61,13 +63,13 @@ bool ReadReal(const std::string& text, double& out) {
     return true;
 }
 
-// "transparency" matches "-transparency", and sets negated for
-// "-no-transparency". One dash only, as xscreensaver writes them: the
-// double-dash names are pavocube-render's own (--video FILE, --fps R).
+// "transparency" matches "-transparency" and "--transparency", and sets
+// negated for "-no-transparency": xscreensaver's own hacks take both
+// spellings.
 bool Matches(const std::string& arg, const char* name, bool& negated) {
     std::string_view a = arg;
-    if (!a.starts_with("-") || a.starts_with("--")) return false;
-    a.remove_prefix(1);
+    if (!a.starts_with("-")) return false;
+    a.remove_prefix(a.starts_with("--") ? 2 : 1);
     negated = a.starts_with("no-");
     if (negated) a.remove_prefix(3);
     return a == name;
@@ -82,28 +84,31 @@ void Override(HackOptions& o, const HackOption& row, std::string value) {
     o.overrides.push_back({row.section, row.key, std::move(value)});
 }
 
-std::string RangeText(const HackOption& row) {
+} // namespace
+
+std::string HackOptionRangeText(const HackOption& row) {
     if (row.kind == Count)
         return std::to_string(static_cast<int>(row.range.low)) + " to " +
                std::to_string(static_cast<int>(row.range.high));
     return FormatGeneral(row.range.low) + " to " + FormatGeneral(row.range.high);
 }
 
-} // namespace
-
 std::span<const HackOption> HackOptionTable() {
     return kTable;
 }
 
-bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std::string& error) {
+bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std::string& error,
+                      std::span<const std::string_view> callersOwn) {
     for (size_t i = 0; i < args.size(); ++i) {
         const HackOption* row = nullptr;
         bool negated = false;
         for (const HackOption& r : kTable)
-            if (Matches(args[i], r.name, negated) && (!negated || r.kind == Switch)) {
+            if (Matches(args[i], r.name, negated) && (!negated || r.kind == Switch || r.kind == Flag)) {
                 row = &r;
                 break;
             }
+        for (std::string_view own : callersOwn)
+            if (args[i] == own) row = nullptr;
         if (!row) {
             o.rest.push_back(args[i]);
             continue;
@@ -113,11 +118,11 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
             continue;
         }
         if (row->kind == Flag) {
-            o.*(row->flag) = true;
+            o.*(row->flag) = !negated;
             continue;
         }
         if (i + 1 >= args.size()) {
-            error = args[i] + " wants a value";
+            error = QuoteArgument(args[i]) + " wants a value";
             return false;
         }
         const std::string& value = args[++i];
@@ -126,14 +131,16 @@ bool ParseHackOptions(const std::vector<std::string>& args, HackOptions& o, std:
         } else if (row->kind == Count) {
             long long n = 0;
             if (!ReadCount(value, n)) {
-                error = args[i - 1] + " wants a whole number (" + RangeText(*row) + "): " + value;
+                error = args[i - 1] + " wants a whole number (" + HackOptionRangeText(*row) +
+                        "): " + QuoteArgument(value);
                 return false;
             }
             Override(o, *row, std::to_string(row->range.Clamp(n)));
         } else {
             double x = 0;
             if (!ReadReal(value, x)) {
-                error = args[i - 1] + " wants a number (" + RangeText(*row) + "): " + value;
+                error = args[i - 1] + " wants a number (" + HackOptionRangeText(*row) +
+                        "): " + QuoteArgument(value);
                 return false;
             }
             Override(o, *row, FormatFixed(row->range.Clamp(x)));
@@ -148,10 +155,36 @@ std::string HackOptionsUsage() {
         std::string left = std::string(row.kind == Switch ? "-[no-]" : "-") + row.name;
         if (row.value) left += std::string(" ") + row.value;
         std::string right = row.summary;
-        if (row.kind == Count || row.kind == Real) right += " (" + RangeText(row) + ")";
+        if (row.kind == Count || row.kind == Real) right += " (" + HackOptionRangeText(row) + ")";
         char line[160];
         std::snprintf(line, sizeof line, "  %-22s %s\n", left.c_str(), right.c_str());
         text += line;
     }
     return text;
+}
+
+std::string QuoteArgument(std::string_view text) {
+    bool plain = !text.empty();
+    for (char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) plain = false;
+    if (plain) return std::string(text);
+    std::string quoted = "'";
+    for (char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\\' || c == '\'') {
+            quoted += '\\';
+            quoted += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            quoted += hex;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
 }

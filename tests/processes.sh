@@ -11,19 +11,25 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# gone_within SECONDS PID: true once the process has ended (zombies count).
-gone_within() {
-    local t=0 st limit=$(($1 * 50))
-    while [ $t -lt $limit ]; do
-        st=$(ps -o stat= -p "$2" 2>/dev/null)
-        case "$st" in "" | Z*) return 0 ;; esac
+# wait_for SECONDS COMMAND [ARGS...]: runs the command until it succeeds, for
+# up to SECONDS (fractions too) by the clock; false if it never did. The one
+# way the scripts wait: for a condition, never for a fixed time. That
+# something does NOT happen is `wait_for T it_happened && fail ...`.
+wait_for() {
+    local end
+    end=$(($(date +%s%N) + $(awk -v s="$1" 'BEGIN { printf "%.0f", s * 1000000000 }')))
+    shift
+    until "$@"; do
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
         sleep 0.02
-        t=$((t + 1))
     done
-    return 1
 }
 
 alive() { local st; st=$(ps -o stat= -p "$1" 2>/dev/null); [ -n "$st" ] && [ "${st#Z}" = "$st" ]; }
+gone() { ! alive "$1"; }
+
+# gone_within SECONDS PID: true once the process has ended (zombies count).
+gone_within() { wait_for "$1" gone "$2"; }
 
 # exit_code PID: waits for the ended process and prints its status.
 exit_code() {

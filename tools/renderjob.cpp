@@ -78,8 +78,15 @@ const char* RenderUsage() {
 }
 
 bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& error) {
+    // Our own options of the hack options' names: --video FILE is the output,
+    // -video the video faces.
+    static constexpr std::string_view kOwnNames[] = {"--video", "--fps", "--transparency"};
+    static constexpr std::string_view kOwnValued[] = {
+        "--out",   "--size",   "--frames", "--start",   "--depth", "--threads", "--ini",
+        "--scene", "--format", "--crf",    "--quality", "--video", "--fps",     "--transparency"};
     HackOptions hack;
-    if (!ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), hack, error)) return false;
+    if (!ParseHackOptions(std::vector<std::string>(argv + 1, argv + argc), hack, error, kOwnNames))
+        return false;
     if (hack.fps) {
         error = "-fps is for the saver's windows; every run here ends with its timings";
         return false;
@@ -90,6 +97,10 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             error.clear();
+            return false;
+        }
+        if (std::find(std::begin(kOwnValued), std::end(kOwnValued), arg) == std::end(kOwnValued)) {
+            error = "unknown option " + QuoteArgument(arg);
             return false;
         }
         if (i + 1 >= args.size()) {
@@ -104,47 +115,48 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             char tail = 0;
             if (std::sscanf(value, "%dx%d%c", &w, &h, &tail) != 2 || w < 1 || h < 1 || w > kMaxSide ||
                 h > kMaxSide) {
-                error = std::string("--size wants WxH, each 1 to ") + std::to_string(kMaxSide) + ": " + value;
+                error = std::string("--size wants WxH, each 1 to ") + std::to_string(kMaxSide) + ": " +
+                        QuoteArgument(value);
                 return false;
             }
             o.width = w;
             o.height = h;
         } else if (arg == "--frames") {
             if (!ParseInt(value, o.frames) || o.frames < 0) {
-                error = std::string("--frames wants a count of 0 or more: ") + value;
+                error = std::string("--frames wants a count of 0 or more: ") + QuoteArgument(value);
                 return false;
             }
         } else if (arg == "--start") {
             if (!ParseDouble(value, o.start)) {
-                error = std::string("--start wants a scene time: ") + value;
+                error = std::string("--start wants a scene time: ") + QuoteArgument(value);
                 return false;
             }
         } else if (arg == "--depth") {
             if (!ParseInt(value, o.depth) || (o.depth != 8 && o.depth != 32)) {
-                error = std::string("--depth wants 8 or 32: ") + value;
+                error = std::string("--depth wants 8 or 32: ") + QuoteArgument(value);
                 return false;
             }
         } else if (arg == "--transparency") {
             if (!ParseInt(value, o.transparency) || (o.transparency != 0 && o.transparency != 1)) {
-                error = std::string("--transparency wants 0 or 1: ") + value;
+                error = std::string("--transparency wants 0 or 1: ") + QuoteArgument(value);
                 return false;
             }
         } else if (arg == "--threads") {
             if (!ParseInt(value, o.threads) || o.threads < 0) {
-                error = std::string("--threads wants 0 (automatic) or a count: ") + value;
+                error = std::string("--threads wants 0 (automatic) or a count: ") + QuoteArgument(value);
                 return false;
             }
         } else if (arg == "--ini") {
             o.ini = value;
         } else if (arg == "--scene") {
             if (std::strcmp(value, "saver") != 0 && std::strcmp(value, "benchmark") != 0) {
-                error = std::string("--scene wants saver or benchmark: ") + value;
+                error = std::string("--scene wants saver or benchmark: ") + QuoteArgument(value);
                 return false;
             }
             o.benchmarkScene = std::strcmp(value, "benchmark") == 0;
         } else if (arg == "--format") {
             if (std::strcmp(value, "bmp") != 0 && std::strcmp(value, "png") != 0) {
-                error = std::string("--format wants bmp or png: ") + value;
+                error = std::string("--format wants bmp or png: ") + QuoteArgument(value);
                 return false;
             }
             o.png = std::strcmp(value, "png") == 0;
@@ -158,7 +170,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             double fps = 0;
             // Thousandths are plenty: 66.67 and 29.97 are what people type.
             if (!ParseDouble(value, fps) || fps < 0.001 || fps > 1000) {
-                error = std::string("--fps wants frames per second, above 0 and up to 1000: ") + value;
+                error = std::string("--fps wants frames per second, above 0 and up to 1000: ") +
+                        QuoteArgument(value);
                 return false;
             }
             o.rateNum = static_cast<int>(std::lround(fps * 1000));
@@ -168,18 +181,20 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& o, std::string& er
             o.rateDen /= g;
         } else if (arg == "--crf") {
             if (!ParseInt(value, o.crf) || o.crf < 0 || o.crf > 63) {
-                error = std::string("--crf wants 0 to 63 (the codec's own scale, lower is better): ") + value;
+                error = std::string("--crf wants 0 to 63 (the codec's own scale, lower is better): ") +
+                        QuoteArgument(value);
                 return false;
             }
         } else if (arg == "--quality") {
             if (!ParseInt(value, o.quality) || o.quality < 1 || o.quality > 100) {
-                error = std::string("--quality wants 1 to 100 (100 best): ") + value;
+                error = std::string("--quality wants 1 to 100 (100 best): ") + QuoteArgument(value);
                 return false;
             }
-        } else {
-            error = "unknown option " + arg;
-            return false;
         }
+    }
+    if (!o.video.empty() && o.frames == 0) {
+        error = "--video wants --frames 1 or more: a file without a frame plays nowhere";
+        return false;
     }
     return true;
 }

@@ -111,6 +111,41 @@ TEST(CommandLine, XScreensaverOptions) {
     EXPECT_EQ(ParseArguments({"/c"}, "0x400001").command, S::Configure);
 }
 
+TEST(CommandLine, UnknownOptionsAreFoundWhateverTheirPlace) {
+    const struct {
+        std::vector<std::string> args; // what the hack options left
+        const char* unknown;           // the option named, or null
+    } cases[] = {
+        {{"/s"}, nullptr},
+        {{"-S"}, nullptr},
+        {{"s"}, nullptr},
+        {{"/p", "123"}, nullptr},
+        {{"-p", "-5"}, nullptr}, // a handle, read as atol reads it
+        {{"/c:123"}, nullptr},
+        {{"-c:123"}, nullptr},
+        {{"/save"}, nullptr}, // a Windows switch: starts nothing, says nothing
+        {{"-root"}, nullptr},
+        {{"--root"}, nullptr},
+        {{"--window-id", "0x2c"}, nullptr},
+        {{"-window-id", "-x"}, nullptr}, // its id, unreadable: fails silently
+        {{"/s", "-cube", "4"}, "-cube"},
+        {{"/s", "-Cubes", "3"}, "-Cubes"},
+        {{"-root", "-bogus"}, "-bogus"},
+        {{"-bogus", "/s"}, "-bogus"},
+        {{"--", "/s"}, "--"},
+        {{"-window", "/s"}, "-window"},
+    };
+    for (const auto& c : cases) {
+        const std::string* unknown = UnknownOption(c.args);
+        if (c.unknown) {
+            ASSERT_NE(unknown, nullptr) << c.args.front();
+            EXPECT_EQ(*unknown, c.unknown);
+        } else {
+            EXPECT_EQ(unknown, nullptr) << c.args.front() << ": " << *unknown;
+        }
+    }
+}
+
 TEST(CommandLine, OnlyPreviewsIntoAGivenWindowNameAnXWindow) {
     const struct {
         std::vector<std::string> args;

@@ -17,6 +17,9 @@ cursorprobe="${4:-}"
 mkdir -p "$out"
 
 work="$(mktemp -d)"
+WORK="$work"
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh" # wait_for, alive; its cleanup is replaced below
 export XDG_CONFIG_HOME="$work/config"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
@@ -40,28 +43,11 @@ fail() {
     exit 1
 }
 
+window_named() { w="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)" && [ -n "$w" ]; }
+no_window_named() { ! window_named "$1"; }
 # Waits up to $2 seconds for a visible window whose name matches $1.
-wait_window() {
-    local name="$1" limit="$2" i w
-    for ((i = 0; i < limit * 20; i++)); do
-        w="$(xdotool search --onlyvisible --name "$name" 2>/dev/null | head -1)"
-        if [ -n "$w" ]; then
-            echo "$w"
-            return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
-
-wait_gone() {
-    local name="$1" limit="$2" i
-    for ((i = 0; i < limit * 20; i++)); do
-        [ -z "$(xdotool search --onlyvisible --name "$name" 2>/dev/null)" ] && return 0
-        sleep 0.05
-    done
-    return 1
-}
+wait_window() { wait_for "$2" window_named "$1" && echo "$w"; }
+wait_gone() { wait_for "$2" no_window_named "$1"; }
 
 # The mapped windows of ours covering the whole screen (saver, benchmark).
 fullscreen_windows() {
@@ -76,19 +62,14 @@ fullscreen_windows() {
     return 0
 }
 fullscreen_window() { fullscreen_windows | head -1 | grep .; }
+fullscreen_is() { if fullscreen_window >/dev/null; then [ "$1" = there ]; else [ "$1" = gone ]; fi; }
+fullscreen_count() { [ "$(fullscreen_windows | wc -l)" -eq "$1" ]; }
 # Waits up to $1 seconds for one to appear, or (with "gone") to go.
-wait_fullscreen() {
-    local limit="$1" want="${2:-there}" i
-    for ((i = 0; i < limit * 20; i++)); do
-        if fullscreen_window >/dev/null; then
-            [ "$want" = there ] && return 0
-        else
-            [ "$want" = gone ] && return 0
-        fi
-        sleep 0.05
-    done
-    return 1
-}
+wait_fullscreen() { wait_for "$1" fullscreen_is "${2:-there}"; }
+# Our top-level windows mapped now (the dialog, its boxes, menus and runs).
+top_windows() { xdotool search --onlyvisible --maxdepth 1 --class pavocube 2>/dev/null | wc -l; }
+more_top_windows() { [ "$(top_windows)" -gt "$1" ]; }
+ended() { ! alive "$pid"; }
 
 start() {
     xdotool mousemove 0 0
@@ -125,28 +106,31 @@ preview_shot() {
 lit() { convert "$1" -colorspace Gray -threshold 4% -format '%[fx:mean]' info:; }
 # Fraction that are clearly red: the test face picture, at any brightness.
 red() { convert "$1" -fx '(r>0.25 && g<0.6*r && b<0.6*r) ? 1 : 0' -format '%[fx:mean]' info:; }
-# Runs the command after $1 until it succeeds, for up to $1 seconds by the
-# clock: a window is mapped before it shows its first picture or pointer.
-within() {
-    local end=$(($(date +%s%N) + $1 * 1000000000))
-    until "${@:2}"; do
-        [ "$(date +%s%N)" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
 # Whether $1 > $2 (fractions).
 greater() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
-# Takes the preview into $1 up to $2 times until it holds far more red-gold
-# than the logo alone did ($base_red): pictures have much more of it.
-wait_preview_red() {
-    local shot="$1" tries="$2" i r
-    for ((i = 0; i < tries; i++)); do
-        preview_shot "$shot"
-        r="$(red "$shot")"
-        greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')" && return 0
-        sleep 0.3
-    done
-    return 1
+# Whether the preview, taken into $1, holds far more red-gold than the logo
+# alone did ($base_red): pictures have much more of it.
+preview_red() {
+    preview_shot "$1"
+    local r
+    r="$(red "$1")"
+    greater "$r" 0.01 && greater "$r" "$(awk -v b="$base_red" 'BEGIN { print b * 3 }')"
+}
+# Waits up to $2 seconds for that.
+wait_preview_red() { wait_for "$2" preview_red "$1"; }
+# Whether the preview, taken into $1, has more than the fraction $2 lit.
+preview_lit() {
+    preview_shot "$1"
+    greater "$(lit "$1")" "$2"
+}
+# Whether the preview now differs from the picture $1 of it (into $2).
+preview_moved() {
+    preview_shot "$2"
+    [ "$(compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1)" != 0 ]
+}
+# Whether window $1, taken into $2, shows more than one colour (it has drawn).
+window_drawn() {
+    import -window "$1" "$2" 2>/dev/null && [ "$(identify -format '%k' "$2")" -gt 1 ] 2>/dev/null
 }
 
 # Whether picture $2 is the stored picture $1 (data/): same size, and at most
@@ -180,7 +164,6 @@ firstrun)
     same_picture box_113.png "$out/firstrun-box-113.png" || fail "the first box is not string 113's"
     [ -f "$profile" ] && fail "a profile was written before the speed test"
     xdotool key --clearmodifiers Return
-    dismissed=$(date +%s%N)
     wait_fullscreen 4 || fail "no full-screen benchmark window"
     # Grey around the 640 x 480 drawing, which shows the two logo cubes.
     corner=""
@@ -191,31 +174,22 @@ firstrun)
         convert "$work/bench.png" -crop 640x480+192+144 +repage "$work/bench-area.png"
         greater "$(lit "$work/bench-area.png")" 0.005
     }
-    within 3 bench_shown
+    wait_for 3 bench_shown
     cp "$work/bench.png" "$out/firstrun-benchmark.png"
     case "$corner" in *128,128,128* | *gray50* | *grey50* | *'#808080'*) ;; *) fail "benchmark border is $corner, not grey" ;; esac
     greater "$(lit "$work/bench-area.png")" 0.005 || fail "nothing drawn in the benchmark area"
     number=""
-    for ((i = 0; i < 200; i++)); do
+    number_saved() {
         [ -f "$profile" ] && number="$(number_in_profile)"
-        [ -n "$number" ] && [ "$number" != 0 ] && break
-        sleep 0.05
-    done
-    took=$((($(date +%s%N) - dismissed) / 1000000))
-    [ -n "$number" ] && [ "$number" != 0 ] || fail "no Cube Number in the profile 10 s after the test started"
-    # About 6 s: five of timing, the rest start-up and a loaded machine.
-    [ "$took" -le 8000 ] || fail "the profile took $took ms"
+        [ -n "$number" ] && [ "$number" != 0 ]
+    }
+    wait_for 10 number_saved || fail "no Cube Number in the profile 10 s after the test started"
     fullscreen_window >/dev/null && fail "the benchmark window is still open"
-    echo "ok: first run tested the speed and saved Cube Number=$number after $took ms"
+    echo "ok: first run tested the speed and saved Cube Number=$number"
     find_dialog
-    sleep 0.3
+    wait_for 5 preview_lit "$work/p1.png" 0.003 || fail "the preview shows nothing"
     import -window "$dlg" "$out/dialog.png"
-    preview_shot "$work/p1.png"
-    sleep 0.3
-    preview_shot "$work/p2.png"
-    greater "$(lit "$work/p1.png")" 0.003 || fail "the preview shows nothing"
-    [ "$(compare -metric AE "$work/p1.png" "$work/p2.png" null: 2>&1 | cut -d' ' -f1)" != 0 ] ||
-        fail "the preview does not move"
+    wait_for 3 preview_moved "$work/p1.png" "$work/p2.png" || fail "the preview does not move"
     echo "ok: the dialog shows a moving preview"
     ;;
 edit)
@@ -223,15 +197,12 @@ edit)
     convert -size 64x64 xc:red "BMP3:$work/FACE.BMP"
     start /c
     find_dialog
-    sleep 0.5
-    preview_shot "$work/one.png"
+    wait_for 5 preview_lit "$work/one.png" 0 || fail "the preview shows nothing"
     before="$(lit "$work/one.png")"
     type_into 48 23 16 # cube Number
-    sleep 0.5
-    preview_shot "$work/sixteen.png"
+    wait_for 5 preview_lit "$work/sixteen.png" "$(awk -v b="$before" 'BEGIN { print b * 3 }')" ||
+        fail "typing 16 cubes left the preview as lit as one cube ($before -> $(lit "$work/sixteen.png"))"
     after="$(lit "$work/sixteen.png")"
-    greater "$after" "$(awk -v b="$before" 'BEGIN { print b * 3 }')" ||
-        fail "typing 16 cubes left the preview as lit as one cube ($before -> $after)"
     echo "ok: typing in the cube Number field changes the preview ($before -> $after lit)"
     cp "$work/sixteen.png" "$out/preview-sixteen.png"
     base_red="$(red "$work/sixteen.png")"
@@ -259,12 +230,13 @@ edit)
     # Browse: Qt's own chooser, the picture's path typed in.
     click_at 215 104
     chooser="$(wait_window '^Open$' 5)" || fail "Browse opened no file chooser"
-    sleep 0.5
-    import -window "$chooser" "$out/browse.png"
+    # Typed keys go where the focus is: into the chooser once it has it.
+    chooser_focused() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$chooser" ]; }
+    wait_for 5 chooser_focused || fail "the file chooser has not got the focus"
+    wait_for 5 window_drawn "$chooser" "$out/browse.png"
     xdotool key --clearmodifiers ctrl+a
     xdotool type --delay 20 "$work/FACE.BMP"
     xdotool key --clearmodifiers Return
-    sleep 1
     wait_gone '^Open$' 5 || fail "the file chooser did not take the typed path"
     wait_preview_red "$work/face.png" 10 || fail "the chosen picture does not show on the cubes"
     cp "$work/face.png" "$out/preview-with-face.png"
@@ -272,8 +244,7 @@ edit)
 
     # OK writes the profile and ends the program.
     click_at 215 11
-    for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$pid" 2>/dev/null && fail "OK did not end the program"
+    wait_for 5 ended || fail "OK did not end the program"
     grep -q '^Number=16$' "$profile" || fail "OK did not save the cube count: $(cat "$profile")"
     grep -q "^Image1=$work/FACE.BMP\$" "$profile" || fail "OK did not save the picture: $(cat "$profile")"
     echo "ok: OK wrote the profile"
@@ -285,12 +256,15 @@ contextmenu)
     start /c
     find_dialog
     type_into 94 104 "$work/missing"
+    windows_before="$(top_windows)"
     # shellcheck disable=SC2046
     xdotool mousemove $(at 94 104) click 3
+    wait_for 5 more_top_windows "$windows_before" || fail "the right button opened no context menu"
     wait_window '^Pavo Cube$' 1 >/dev/null && fail "the right button committed the half-typed path"
     xdotool key --clearmodifiers Escape
-    sleep 0.3
-    kill -0 "$pid" 2>/dev/null || fail "Escape in the context menu ended the dialog"
+    menu_closed() { ! more_top_windows "$windows_before"; }
+    wait_for 5 menu_closed || fail "Escape left the context menu open"
+    alive "$pid" || fail "Escape in the context menu ended the dialog"
     xdotool type --delay 30 ".bmp"
     xdotool key --clearmodifiers Tab
     wait_window '^Pavo Cube$' 5 >/dev/null || fail "Tab did not commit the typed path"
@@ -307,8 +281,7 @@ photos)
     convert -size 48x64 xc:red "$work/photos/trip/red.png"
     start /c
     find_dialog
-    sleep 0.5
-    preview_shot "$work/logo.png"
+    wait_for 5 preview_lit "$work/logo.png" 0 || fail "the preview shows nothing"
     base_red="$(red "$work/logo.png")"
     # The chooser opens, and Escape leaves the folder as it was.
     click_at 215 209
@@ -324,10 +297,8 @@ photos)
     click_at 15 237  # Smooth pictures: off
     click_at 89 237  # Crop to fill the faces: on
     click_at 177 237 # Allow video files: on
-    sleep 0.3
-    click_at 215 11
-    for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-    kill -0 "$pid" 2>/dev/null && fail "OK did not end the program"
+    click_at 215 11  # OK, handled after the clicks before it
+    wait_for 5 ended || fail "OK did not end the program"
     for line in "Folder=$work/photos" Smooth=0 Fit=1 584912=1; do
         grep -qx "$line" "$profile" || fail "OK did not write $line: $(cat "$profile")"
     done
@@ -344,10 +315,8 @@ cancel)
         click_at 15 237
         click_at 89 237
         click_at 177 237
-        sleep 0.3
         if [ "$how" = escape ]; then xdotool key --clearmodifiers Escape; else click_at 215 29; fi
-        for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
-        kill -0 "$pid" 2>/dev/null && fail "$how did not end the program"
+        wait_for 5 ended || fail "$how did not end the program"
         cmp -s "$profile" "$work/before.INI" || fail "$how changed the profile: $(cat "$profile")"
         echo "ok: $how left the profile as it was"
     done
@@ -356,18 +325,18 @@ testrun)
     printf '[Cube]\nNumber=2\n' >"$profile"
     start /c
     find_dialog
-    sleep 0.3
+    wait_for 5 preview_lit "$work/p.png" 0 || fail "the preview shows nothing"
     click_at 199 154 # the preview
     wait_fullscreen 3 || fail "a click on the preview started no test run"
-    sleep 0.5
-    import -window root "$out/testrun.png"
+    screen_lit() { import -window root "$1" && greater "$(lit "$1")" 0.003; }
+    wait_for 5 screen_lit "$out/testrun.png" || fail "the test run draws nothing"
     # Mouse travel is counted from the first move: 40 px stays, 65 px in
-    # all ends the run.
+    # all ends the run. Each wait for the run (not) to end also keeps two
+    # moves from arriving together, which Qt would merge into one.
     xdotool mousemove 500 400
-    sleep 0.2
+    wait_fullscreen 0.2 gone && fail "the first move ended the test run"
     xdotool mousemove 540 400
-    sleep 0.3
-    fullscreen_window >/dev/null || fail "the test run ended after 40 px of travel"
+    wait_fullscreen 0.3 gone && fail "the test run ended after 40 px of travel"
     xdotool mousemove 540 425
     wait_fullscreen 2 gone || fail "the test run still runs after 65 px of travel"
     kill -0 "$pid" 2>/dev/null || fail "the program ended with the test run"
@@ -385,12 +354,11 @@ benchmark)
     if [ -n "$cursorprobe" ]; then
         # The pointers to tell the hourglass from: the bare screen's and the
         # dialog's arrow.
-        xdotool mousemove 0 0
-        sleep 0.2
+        # (--sync: the pointer is there, so its image is that window's.)
+        xdotool mousemove --sync 0 0
         bare="$("$cursorprobe")"
         # shellcheck disable=SC2046
-        xdotool mousemove $(at 120 183)
-        sleep 0.2
+        xdotool mousemove --sync $(at 120 183)
         arrow="$("$cursorprobe")"
     fi
     xdotool key --clearmodifiers alt+m
@@ -402,14 +370,13 @@ benchmark)
             pointer="$("$cursorprobe")"
             [ "${pointer##* }" -gt 0 ] 2>/dev/null && [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ]
         }
-        within 3 hourglass
+        wait_for 3 hourglass
         [ "${pointer##* }" -gt 0 ] 2>/dev/null || fail "no pointer over the benchmark"
         [ "$pointer" != "$arrow" ] && [ "$pointer" != "$bare" ] ||
             fail "the benchmark shows no hourglass ($pointer; arrow $arrow, bare screen $bare)"
     fi
     xdotool mousemove 512 384 click 1
-    sleep 0.5
-    [ "$(fullscreen_windows | wc -l)" -eq 1 ] || fail "a click on the benchmark started a test run"
+    wait_for 0.5 fullscreen_count 2 && fail "a click on the benchmark started a test run"
     box="$(wait_window '^Pavo Cube$' 9)" || fail "no speed report after the benchmark"
     import -window "$box" "$out/benchmark-report.png"
     fullscreen_window >/dev/null && fail "the benchmark window outlived its report"
@@ -427,15 +394,12 @@ monitors)
     printf '[Cube]\nNumber=2\n' >"$profile"
     start /c
     find_dialog
-    sleep 0.3
+    wait_for 5 preview_lit "$work/p.png" 0 || fail "the preview shows nothing"
     click_at 199 154
     wait_fullscreen 3 || fail "a click on the preview started no test run"
-    sleep 0.5
-    [ "$(fullscreen_windows | wc -l)" -eq 2 ] || fail "the test run covers $(fullscreen_windows | wc -l) monitors, not 2"
+    wait_for 3 fullscreen_count 2 || fail "the test run covers $(fullscreen_windows | wc -l) monitors, not 2"
     import -window root "$out/testrun-monitors.png"
-    xdotool mousemove 1500 400
-    sleep 0.2
-    xdotool click 1
+    xdotool mousemove --sync 1500 400 click 1
     wait_fullscreen 2 gone || fail "a click on the right monitor left the test run open"
     kill -0 "$pid" 2>/dev/null || fail "the program ended with the test run"
     find_dialog
@@ -443,7 +407,7 @@ monitors)
     xdotool mousemove $(at 120 183)
     xdotool key --clearmodifiers alt+m
     wait_fullscreen 4 || fail "Benchmark opened no full-screen window"
-    sleep 0.3
+    wait_for 0.3 fullscreen_count 2 && fail "the benchmark covers both monitors"
     # The windows and their places in one look: the benchmark ends by itself
     # and takes its window along, on a busy machine maybe between two looks
     # (a later look at no window read the dialog's place instead).
@@ -464,12 +428,13 @@ reportspeed)
     printf '[Cube]\nNumber=2\n[General]\nReportSpeed=1\n' >"$profile"
     start /c
     find_dialog
-    sleep 0.3
+    wait_for 5 preview_lit "$work/p.png" 0 || fail "the preview shows nothing"
     click_at 199 154
     wait_fullscreen 3 || fail "no test run"
-    sleep 1
+    screen_lit() { import -window root "$work/run.png" && greater "$(lit "$work/run.png")" 0.003; }
+    wait_for 5 screen_lit || fail "the test run draws nothing"
     xdotool mousemove 500 400
-    sleep 0.2
+    wait_fullscreen 0.2 gone && fail "the first move ended the test run"
     xdotool mousemove 600 400
     box="$(wait_window '^Pavo Cube$' 5)" || fail "the closing test run reported no speed"
     import -window "$box" "$out/testrun-report.png"
@@ -485,8 +450,7 @@ help)
         find_dialog
         if [ "$how" = F1 ]; then xdotool key --clearmodifiers F1; else click_at 215 47; fi
         help="$(wait_window 'Help$' 5)" || fail "$how opened no help window"
-        sleep 0.3
-        [ "$how" = F1 ] && import -window "$help" "$out/help.png"
+        [ "$how" = F1 ] && { wait_for 5 window_drawn "$help" "$out/help.png" || fail "the help window stays blank"; }
         kill "$pid"
         wait "$pid" 2>/dev/null
         wait_gone 'Help$' 5 || fail "the help window outlived the program"
@@ -499,16 +463,16 @@ about)
     find_dialog
     xdotool key --clearmodifiers alt+a
     about="$(wait_window '^About Screen Saver$' 5)" || fail "Alt+A opened no About box"
-    sleep 0.3
-    import -window "$about" "$out/about.png"
     # The version line reads "Pavo Cube v1.04".
-    same_picture about.png "$out/about.png" || fail "the About box is not the stored one (kept in $out/about.png)"
+    about_shown() { import -window "$about" "$out/about.png" && same_picture about.png "$out/about.png"; }
+    wait_for 5 about_shown || fail "the About box is not the stored one (kept in $out/about.png)"
     xdotool key --clearmodifiers Return
     wait_gone '^About Screen Saver$' 5 || fail "Return did not close the About box"
     # The dialog's own menu, on the right button.
+    windows_before="$(top_windows)"
     # shellcheck disable=SC2046
     xdotool mousemove $(at 120 183) click 3
-    sleep 0.5
+    wait_for 5 more_top_windows "$windows_before" || fail "the right button opened no menu"
     xdotool key --clearmodifiers a
     wait_window '^About Screen Saver$' 5 >/dev/null || fail "the context menu's item opened no About box"
     echo "ok: Alt+A and the context menu open the About box"

@@ -178,12 +178,15 @@ TEST_F(ConfigDialogTest, BrowseKeepsDirectoryAndFilterAndLoadsWithoutComparing) 
     EXPECT_EQ(view->requests.back().filterIndex, 1u);
 }
 
-TEST_F(ConfigDialogTest, TransparencyBoxNeedsADeepScreenAndTheProfileSwitch) {
+// Offered wherever the saver draws it: on every screen deeper than 8 bits,
+// whatever Win31UseDeep says (it only chooses the in-memory surface's depth).
+TEST_F(ConfigDialogTest, TransparencyBoxNeedsADeepScreenOnly) {
     struct Case {
         int depth;
         const char* deep;
         bool enabled;
-    } cases[] = {{8, "1", false}, {16, "1", true}, {32, "0", false}, {4, "2", false}, {24, "2", true}};
+    } cases[] = {{8, "1", false}, {4, "2", false}, {16, "1", true},
+                 {24, "0", true}, {32, "0", true}, {24, "2", true}};
     for (const Case& c : cases) {
         static int depth;
         depth = c.depth;
@@ -196,7 +199,7 @@ TEST_F(ConfigDialogTest, TransparencyBoxNeedsADeepScreenAndTheProfileSwitch) {
 
 TEST_F(ConfigDialogTest, DisplayChangeToADeeperModeEnablesTransparency) {
     SetScreenCapsProvider([] { return ScreenCaps{8, RC_DIBTODEV}; });
-    WriteProfile("[Cube]\nNumber=1\n[General]\nWin31UseDeep=1\n");
+    WriteProfile("[Cube]\nNumber=1\n");
     CubeConfigDialog& d = Open();
     EXPECT_TRUE(view->disabled[IDC_TRANSPARENCY]);
     view->depth = 24;

@@ -90,7 +90,21 @@ refused)
 -cubes 3
 /c -transparency
 /a -fps
+/s -cube 4
+-root -Cubes 3
+-root -bogus
+-root --cubes
+--bogus /s
 ARGS
+    # A value with a newline is quoted, so the refusal stays one line.
+    "$pavocube" -root --cubes "$(printf '4\n5')" 2>"$work/err"
+    rc=$?
+    [ "$rc" = 2 ] || fail "a value with a newline: status $rc"
+    [ "$(cat "$work/err")" = "pavocube: --cubes wants a whole number (1 to 16): '4\n5'" ] ||
+        fail "a value with a newline: $(cat "$work/err")"
+    "$pavocube" -root -cube 4 2>"$work/err"
+    [ "$(cat "$work/err")" = "pavocube: unknown option -cube (pavocube --help lists them)" ] ||
+        fail "-cube: $(cat "$work/err")"
     xdotool search --name '.' >/dev/null 2>&1 &&
         [ -n "$(xdotool search --onlyvisible --classname pavocube 2>/dev/null)" ] && fail "a window opened"
     [ "$(cat "$profile")" = "$(printf '; mine\n[Cube]\nNumber=2\n')" ] || fail "the profile changed"

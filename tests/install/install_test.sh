@@ -3,7 +3,8 @@
 # (run under tests/xvfb-run.sh):
 #   install_test.sh BUILD_DIR SOURCE_DIR XPROBE
 # `cmake --install` puts the build into the prefix; then the layout, the
-# desktop entry and the hack description are checked, and the installed
+# compressed manual pages, the copyright file and changelog, the desktop
+# entry and the hack description are checked, and the installed
 # program is run through the start-up, desktop and video cases that the
 # build's own program passes: /a (its box, dismissed), /s (which needs the
 # help file beside the real executable), the xscreensaver hack both by
@@ -36,20 +37,29 @@ dir="$prefix/libexec/pavocube"
 [ -f "$dir/pavocube.HLP" ] || fail "no help file beside the program"
 cmp -s "$dir/pavocube.HLP" "$source/resources/help/pavocube.html" || fail "the help file is not the help document"
 [ -f "$dir/libpavovideo.so" ] || fail "no video plugin beside the program"
+[ "$(readlink -f "$prefix/bin/pavocube-render")" = "$(readlink -f "$dir/pavocube-render")" ] ||
+    fail "no bin/pavocube-render link to libexec/pavocube/pavocube-render"
 [ "$(readlink -f "$prefix/libexec/xscreensaver/pavocube")" = "$(readlink -f "$dir/pavocube")" ] ||
     fail "no hack link in xscreensaver's folder"
 xml="$prefix/share/xscreensaver/config/pavocube.xml"
 [ -f "$xml" ] || fail "no hack description under share/xscreensaver/config"
 if command -v xmllint >/dev/null; then xmllint --noout "$xml" || fail "the hack description is no well-formed XML"; fi
-page="$prefix/share/man/man6/pavocube.6"
-[ -f "$page" ] || fail "no manual page under share/man/man6"
-MANPATH="$prefix/share/man" man -w pavocube >/dev/null 2>&1 || fail "man does not find the installed page"
+# The manual pages go in compressed, as Debian has them.
+for page in man6/pavocube.6 man1/pavocube-render.1; do
+    [ -f "$prefix/share/man/$page.gz" ] || fail "no share/man/$page.gz"
+    [ ! -e "$prefix/share/man/$page" ] || fail "share/man/$page is left uncompressed"
+    name="$(basename "$page")"
+    MANPATH="$prefix/share/man" man -w "${name%.*}" >/dev/null 2>&1 || fail "man does not find the installed $name"
+done
+doc="$prefix/share/doc/pavocube"
+grep -q '^License: MIT' "$doc/copyright" || fail "no MIT licence in share/doc/pavocube/copyright"
+zcat "$doc/changelog.gz" | head -1 | grep -q '^pavocube ([0-9.]*) ' || fail "no changelog.gz in share/doc/pavocube"
 entry="$prefix/share/applications/pavocube.desktop"
 [ -f "$entry" ] || fail "no desktop entry"
 desktop-file-validate "$entry" || fail "the desktop entry does not validate"
 grep -qx 'Exec=pavocube' "$entry" || fail "the desktop entry does not open the settings dialog"
 # No library search path may point back into the build tree.
-for f in "$dir/pavocube" "$dir/libpavovideo.so"; do
+for f in "$dir/pavocube" "$dir/pavocube-render" "$dir/libpavovideo.so"; do
     if readelf -d "$f" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then fail "$f searches the build tree for libraries"; fi
 done
 echo "ok: the layout, the desktop entry and the hack description"
@@ -62,4 +72,8 @@ done
 "$source/tests/video/saver_test.sh" "$program"
 status=$?
 [ "$status" = 0 ] || [ "$status" = 77 ] || fail "video faces in the installed program"
+# pavocube-render, run through its link, finds the video plugin beside it.
+"$prefix/bin/pavocube-render" --size 64x48 --frames 3 --video "$prefix/render.mkv" >/dev/null ||
+    fail "the installed pavocube-render makes no video"
+[ -s "$prefix/render.mkv" ] || fail "the installed pavocube-render wrote an empty video"
 echo "ok: the installed program runs"

@@ -58,7 +58,11 @@ INSTANTIATE_TEST_SUITE_P(
                     Given{{"-no-video"}, "General", "584912", "0"},
                     Given{{"-folder", "/home/me/Pictures 2024"}, "Cube", "Folder", "/home/me/Pictures 2024"},
                     Given{{"-folder", ""}, "Cube", "Folder", ""},
-                    Given{{"-no-smooth"}, "General", "Smooth", "0"}, Given{{"-fit"}, "Cube", "Fit", "1"}));
+                    Given{{"-no-smooth"}, "General", "Smooth", "0"}, Given{{"-fit"}, "Cube", "Fit", "1"},
+                    // xscreensaver 6's spellings
+                    Given{{"--cubes", "3"}, "Cube", "Number", "3"},
+                    Given{{"--no-transparency"}, "General", "Transparency", "0"},
+                    Given{{"--box-size", "2"}, "Box", "Size", "2.000000"}));
 
 TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     HackOptions o;
@@ -72,11 +76,13 @@ TEST(HackOptions, LastOneForAKeyWinsAndOtherArgumentsStay) {
     EXPECT_TRUE(o.fps);
     EXPECT_EQ(o.rest, (std::vector<std::string>{"-root", "-window-id", "0x2a"}));
 
+    // A caller's own options of the same names stay its own.
     HackOptions none;
-    ASSERT_TRUE(
-        ParseHackOptions({"/s", "-no-fps", "-cubesx", "4", "--video", "a.mp4", "--fps", "30"}, none, error));
+    constexpr std::string_view own[] = {"--video", "--fps"};
+    ASSERT_TRUE(ParseHackOptions({"/s", "-fps", "-no-fps", "-cubesx", "4", "--video", "a.mp4", "--fps", "30"},
+                                 none, error, own));
     EXPECT_FALSE(none.Any());
-    EXPECT_EQ(none.rest.size(), 8u);
+    EXPECT_EQ(none.rest, (std::vector<std::string>{"/s", "-cubesx", "4", "--video", "a.mp4", "--fps", "30"}));
 }
 
 TEST(HackOptions, UnreadableValuesAreRefusedInOneLine) {
@@ -98,6 +104,9 @@ TEST(HackOptions, UnreadableValuesAreRefusedInOneLine) {
         {{"-cube-speed", "-"}, "-cube-speed"},
         {{"-cubes", "2", "-box-size"}, "-box-size"},
         {{"-folder"}, "-folder"},
+        {{"--cubes", "4\n5"}, "'4\\n5'"}, // quoted, so still one line
+        {{"-box-size", "\x1b[2J"}, "'\\x1b[2J'"},
+        {{"-cubes", ""}, "''"},
     };
     for (const Bad& b : bad) {
         HackOptions o;
@@ -106,6 +115,13 @@ TEST(HackOptions, UnreadableValuesAreRefusedInOneLine) {
         EXPECT_NE(error.find(b.named), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(HackOptions, ArgumentsAreQuotedOnlyWhenTheyWouldNotReadAsThemselves) {
+    EXPECT_EQ(QuoteArgument("-cube"), "-cube");
+    EXPECT_EQ(QuoteArgument("/home/me/my pictures"), "/home/me/my pictures");
+    EXPECT_EQ(QuoteArgument(""), "''");
+    EXPECT_EQ(QuoteArgument("a\tb'c\\\n"), "'a\\tb\\'c\\\\\\n'");
 }
 
 TEST(HackOptions, OverridesReachReadsButNeverTheFile) {

@@ -233,6 +233,9 @@ TEST_F(RenderTool, SizesScenesAndRefusals) {
         {"--start abc", "--start"},
         {"--out", "missing value"},
         {"--colour red", "unknown option"},
+        {"-cube 4", "unknown option -cube\n"},
+        {"-Cubes 3", "unknown option -Cubes\n"},
+        {"--video x.mp4 --frames 0", "--frames 1 or more"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args);

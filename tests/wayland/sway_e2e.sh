@@ -15,7 +15,7 @@ fail() {
     exit 1
 }
 
-for tool in sway swaymsg grim wtype jq convert compare; do
+for tool in sway swaymsg grim wtype jq convert compare swayidle swaylock; do
     command -v "$tool" >/dev/null || { echo "FAIL [$CASE]: $tool is not installed" >&2; exit 1; }
 done
 
@@ -32,13 +32,22 @@ mkdir -p "$WORK/bin"
 cp "$PAVOCUBE" "$WORK/bin/pavocube"
 for f in "$PAVOCUBE.HLP" "$(dirname "$PAVOCUBE")/libpavovideo.so"; do [ -e "$f" ] && cp "$f" "$WORK/bin/"; done
 cp "$POINTERDEVICE" "$WORK/bin/pointerdevice"
-# The second output at a scale of 2 for the case that looks at sharpness.
-SCALE=1
-[ "$CASE" = saver_sharp_on_scaled_output ] && SCALE=2
+# The second output at a scale of 2 for the case that looks at sharpness;
+# for mixed scales a scale-2 output left of a scale-1 one (a HiDPI laptop
+# and an ordinary monitor), placed in sway's logical pixels.
+OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
+output HEADLESS-2 resolution 640x480 position 800 0 scale 1"
+case "$CASE" in
+saver_sharp_on_scaled_output)
+    OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
+output HEADLESS-2 resolution 640x480 position 800 0 scale 2" ;;
+*mixed_scales*)
+    OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0 scale 2
+output HEADLESS-2 resolution 640x480 position 400 0 scale 1" ;;
+esac
 cat >"$WORK/sway.conf" <<CONF
 xwayland disable
-output HEADLESS-1 resolution 800x600 position 0 0
-output HEADLESS-2 resolution 640x480 position 800 0 scale $SCALE
+$OUTPUTS
 default_floating_border none
 for_window [title="^Pavo Cube v"] move absolute position 0 0
 CONF
@@ -46,8 +55,7 @@ start_sway 2
 
 # A pointer for the seat (headless sway has no input devices).
 user_background "$WORK/pointer" "$WORK/bin/pointerdevice"
-for _ in $(seq 250); do grep -q ready "$WORK/pointer" && break; sleep 0.02; done
-grep -q ready "$WORK/pointer" || fail "no pointer device: $(cat "$WORK/pointer")"
+wait_for 5 grep -q ready "$WORK/pointer" || fail "no pointer device: $(cat "$WORK/pointer")"
 
 # start_pavo ARGS...: the program as the user, PAVO = its pid.
 start_pavo() {
@@ -78,56 +86,62 @@ photo_profile() {
     [ ${#AS[@]} -gt 0 ] && chown "$SWAY_USER:" "$WORK/rose.bmp" "$WORK/config/pavocube.INI"
 }
 
+titled() { views | grep -qE "\"name\":\"$1\""; }
 # Waits up to $2 s for a window titled $1 (a pattern of the whole title).
-wait_title() {
-    for _ in $(seq $(($2 * 50))); do
-        views | grep -qE "\"name\":\"$1\"" && return 0
-        sleep 0.02
-    done
-    return 1
+wait_title() { wait_for "$2" titled "$1"; }
+
+# Whether a new picture of output $1 differs from $WORK/a.png in more than
+# 200 pixels (a blinking text cursor changes a few; a moving scene many); the
+# new one is left in $WORK/b.png.
+moved_on() {
+    shot "$1" "$WORK/b.png"
+    [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 200 ] 2>/dev/null
 }
 
-# The dialog, placed at the top left of the first output (sway's rule).
+# The dialog, placed at the top left of the first output (sway's rule), its
+# preview drawing.
 open_dialog() {
     start_pavo /c
     wait_title 'Pavo Cube v[0-9.]+' 5 || fail "no dialog"
-    sleep 1 # the preview's first frames
+    shot HEADLESS-1 "$WORK/a.png"
+    wait_for 5 moved_on HEADLESS-1 || fail "the dialog's preview does not move"
 }
 
 # The pointer to x, y of the first output, a click there.
 click_at() {
     as_user swaymsg -q seat seat0 cursor set "$1" "$2"
-    sleep 0.1
     as_user swaymsg -q seat seat0 cursor press button1
     as_user swaymsg -q seat seat0 cursor release button1
 }
 
+fullscreen_count() { [ "$(fullscreen_windows)" = "$1" ]; }
 # Waits up to $1 s until sway shows $2 windows full screen.
-wait_fullscreen() {
-    for _ in $(seq $(($1 * 50))); do
-        [ "$(fullscreen_windows)" = "$2" ] && return 0
-        sleep 0.02
-    done
-    return 1
+wait_fullscreen() { wait_for "$1" fullscreen_count "$2"; }
+
+# Whether output $1 shows more than 500 lit pixels.
+output_lit() {
+    shot "$1" "$WORK/lit.png"
+    [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null
+}
+# Whether the program's windows number $1, or it has ended.
+views_or_gone() { [ "$(views | wc -l)" = "$1" ] || gone "$PAVO"; }
+# Whether sway gives one of our windows the keyboard.
+ours_focused() {
+    as_user swaymsg -t get_tree |
+        jq -e '[recurse(.nodes[]?, .floating_nodes[]?) | select(.app_id == "pavocube" and .focused)] | length > 0' \
+            >/dev/null
 }
 
-# The saver over both outputs, both drawing.
+# The saver over both outputs, both drawing (so past its first idle passes),
+# one of them with the keyboard.
 open_saver() {
     start_pavo /s
-    for _ in $(seq 250); do
-        [ "$(views | wc -l)" = 2 ] && break
-        alive "$PAVO" || fail "the saver ended at once"
-        sleep 0.02
-    done
+    wait_for 5 views_or_gone 2
+    alive "$PAVO" || fail "the saver ended at once"
     for output in HEADLESS-1 HEADLESS-2; do
-        for _ in $(seq 100); do
-            shot "$output" "$WORK/lit.png"
-            [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null && break
-            sleep 0.05
-        done
-        [ "$(lit "$WORK/lit.png")" -gt 500 ] 2>/dev/null || fail "$output stays dark"
+        wait_for 5 output_lit "$output" || fail "$output stays dark"
     done
-    sleep 0.3 # the first idle passes
+    wait_for 3 ours_focused || fail "no window of the saver has the keyboard"
 }
 
 expect_closed() {
@@ -143,13 +157,7 @@ saver_covers_outputs)
     [ "$(fullscreen_windows)" -ge 2 ] || fail "not every window is full screen"
     for output in HEADLESS-1 HEADLESS-2; do
         shot "$output" "$WORK/a.png"
-        moved=
-        for _ in 1 2 3 4 5; do
-            sleep 0.3
-            shot "$output" "$WORK/b.png"
-            [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null && moved=1 && break
-        done
-        [ -n "$moved" ] || fail "$output does not move"
+        wait_for 2 moved_on "$output" || fail "$output does not move"
         n=$(colours "$WORK/b.png")
         [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
     done
@@ -157,14 +165,14 @@ saver_covers_outputs)
     # scene seldom comes, the pointer's place stays dark (sway draws the
     # pointer into the output's picture).
     as_user swaymsg -q seat seat0 cursor set 760 560
-    hidden=
-    for _ in 1 2 3; do
-        sleep 0.3
+    corner_dark() {
         as_user grim -g "760,560 16x20" - >"$WORK/c.png"
-        [ "$(lit "$WORK/c.png")" = 0 ] && hidden=1 && break
-    done
+        [ "$(lit "$WORK/c.png")" = 0 ]
+    }
+    wait_for 1 corner_dark
+    hidden=$?
     [ -n "${PAVO_KEEP:-}" ] && as_user grim -o HEADLESS-1 - >"$PAVO_KEEP/full.png"
-    [ -n "$hidden" ] || fail "the pointer shows over the saver"
+    [ "$hidden" = 0 ] || fail "the pointer shows over the saver"
     ;;
 saver_sharp_on_scaled_output)
     # On an output of scale 2 the surface has the output's pixels: a picture
@@ -177,6 +185,44 @@ saver_sharp_on_scaled_output)
     n=$(changed "$WORK/s.png" "$WORK/blocky.png")
     [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-2 at scale 2 shows doubled pixels ($n differ)"
     ;;
+saver_mixed_scales)
+    # Each output has a window of its own in true colour, drawn in the
+    # output's own pixels (sharp at scale 2).
+    photo_profile
+    open_saver
+    [ "$(fullscreen_windows)" -ge 2 ] || fail "not every window is full screen"
+    for output in HEADLESS-1 HEADLESS-2; do
+        shot "$output" "$WORK/$output.png"
+        n=$(colours "$WORK/$output.png")
+        [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
+    done
+    convert "$WORK/HEADLESS-1.png" -sample 50% -sample 200% "$WORK/blocky.png"
+    n=$(changed "$WORK/HEADLESS-1.png" "$WORK/blocky.png")
+    [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-1 at scale 2 shows doubled pixels ($n differ)"
+    ;;
+lock_recipe_locks)
+    # The README's recipe, with short timeouts: swayidle starts the saver,
+    # and later swaylock, which must lock on time while the saver runs (no
+    # -w: with it swayidle would wait for the saver to end first). The
+    # locker then takes the focus, which ends the saver.
+    user_background "$WORK/idle.log" swayidle timeout 1 "$WORK/bin/pavocube /s" timeout 4 'swaylock -f -u -c 3366ff'
+    started=$(date +%s%N)
+    two_views() { [ "$(views | wc -l)" = 2 ]; }
+    wait_for 5 two_views || fail "swayidle started no saver: $(cat "$WORK/idle.log")"
+    SAVER=$(pgrep -f "^$WORK/bin/pavocube /s" | head -1)
+    locked() { # every output one colour, the locker's
+        for output in HEADLESS-1 HEADLESS-2; do
+            shot "$output" "$WORK/l.png"
+            [ "$(convert "$WORK/l.png" -unique-colors -format '%w %[hex:p{0,0}]' info: 2>/dev/null)" = "1 3366FF" ] ||
+                return 1
+        done
+    }
+    wait_for 8 locked
+    waited=$((($(date +%s%N) - started) / 1000000))
+    locked || fail "the session is not locked ${waited} ms after the saver started"
+    [ "$waited" -lt 6000 ] || fail "the lock came late: ${waited} ms"
+    [ -n "$SAVER" ] && { gone_within 3 "$SAVER" || fail "the saver runs on under the lock"; }
+    ;;
 saver_key_closes)
     open_saver
     as_user wtype -s 300 a # the pause lets the program take the new keyboard's keymap first
@@ -185,11 +231,9 @@ saver_key_closes)
 saver_pointer_travel_closes)
     open_saver
     as_user swaymsg -q seat seat0 cursor move 1 1 # the first move sets where travel counts from
-    sleep 0.3
-    alive "$PAVO" || fail "the first move closed the saver"
+    wait_for 0.3 gone "$PAVO" && fail "the first move closed the saver"
     as_user swaymsg -q seat seat0 cursor move 2 1
-    sleep 0.3
-    alive "$PAVO" || fail "a move within the tolerance closed the saver"
+    wait_for 0.3 gone "$PAVO" && fail "a move within the tolerance closed the saver"
     as_user swaymsg -q seat seat0 cursor move 40 30
     expect_closed "pointer travel past the tolerance"
     ;;
@@ -215,14 +259,8 @@ saver_second_instance_refused)
     ;;
 dialog_preview_moves)
     printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
-    open_dialog
-    shot HEADLESS-1 "$WORK/a.png"
-    sleep 0.5
-    shot HEADLESS-1 "$WORK/b.png"
-    # A blinking text cursor changes a few pixels; the preview many.
-    n=$(changed "$WORK/a.png" "$WORK/b.png")
+    open_dialog # fails unless the preview moves
     [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/a.png" "$WORK/b.png" "$PAVO_KEEP/"
-    [ "${n:-0}" -gt 200 ] 2>/dev/null || fail "the dialog's preview does not move ($n pixels changed)"
     alive "$PAVO" || fail "the dialog ended"
     ;;
 dialog_test_run)
@@ -232,9 +270,11 @@ dialog_test_run)
     open_dialog
     click_at 348 328 # the preview's middle, the dialog at the output's corner
     wait_fullscreen 3 2 || fail "a click on the preview started no test run ($(fullscreen_windows) full screen)"
-    sleep 0.5
+    for output in HEADLESS-1 HEADLESS-2; do
+        wait_for 5 output_lit "$output" || fail "the test run leaves $output dark"
+    done
     as_user swaymsg -q seat seat0 cursor move 1 1 # where travel counts from
-    sleep 0.2
+    wait_for 0.2 fullscreen_count 0 && fail "the first move ended the test run"
     as_user swaymsg -q seat seat0 cursor move 40 30
     wait_fullscreen 2 0 || fail "pointer travel left the test run open"
     alive "$PAVO" || fail "the program ended with the test run"

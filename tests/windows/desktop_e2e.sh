@@ -28,62 +28,56 @@ start_pavo() {
     STARTED+=("$PAVO")
 }
 
+# Whether the program shows a window (W) or has ended.
+shown_or_gone() {
+    W=$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null | head -1)
+    [ -n "$W" ] || gone "$PAVO"
+}
 # The program's visible window (waits up to 5 s).
 pavo_window() {
-    local w
-    for _ in $(seq 250); do
-        w=$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        alive "$PAVO" || return 1
-        sleep 0.02
-    done
-    return 1
+    wait_for 5 shown_or_gone && [ -n "$W" ] && echo "$W"
 }
 
 geometry() { xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=' | cut -d= -f2 | paste -sd x; }
 
 screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/{print $2}'; }
 
+lit_window() { [ "$("$XPROBE" lit "$1" 2>/dev/null || echo 0)" -gt 0 ] 2>/dev/null; }
 # Waits until the window shows something other than black.
-wait_lit() {
-    for _ in $(seq 150); do
-        local n
-        n=$("$XPROBE" lit "$1" 2>/dev/null || echo 0)
-        [ "${n:-0}" -gt 0 ] && return 0
-        sleep 0.02
-    done
+wait_lit() { wait_for 3 lit_window "$1"; }
+
+# Whether the X input focus is on one of the windows given.
+focus_in() {
+    local f
+    f=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    for w in "$@"; do [ "$f" = "$w" ] && return 0; done
     return 1
 }
 
+# The saver drawing (so past its first idle passes) and with the focus.
 open_saver() {
     start_pavo /s
     SAVER=$(pavo_window) || fail "no saver window"
     wait_lit "$SAVER" || fail "the saver draws nothing"
-    # Let the first three idle passes and the focus settle.
-    sleep 0.3
+    wait_for 3 focus_in "$SAVER" || fail "the saver has not got the focus"
 }
 
 expect_closed() { gone_within 1 "$PAVO" || fail "$1: the saver is still open"; }
-expect_open() {
-    sleep 0.4
-    alive "$PAVO" || fail "$1: the saver closed"
-}
+# The saver stays open for $2 seconds (0.4 unless given) after what $1 says.
+expect_open() { wait_for "${2:-0.4}" gone "$PAVO" && fail "$1: the saver closed"; }
 
 open_parent() {
     "$XPROBE" window "$1" "$2" >"$WORK/parent" &
     PARENT_PID=$!
     STARTED+=("$PARENT_PID")
-    for _ in $(seq 250); do [ -s "$WORK/parent" ] && break; sleep 0.02; done
+    wait_for 5 test -s "$WORK/parent"
     PARENT=$(head -1 "$WORK/parent")
     [ -n "$PARENT" ] || fail "no test window"
 }
 
+child_of_parent() { [ "$("$XPROBE" children "$PARENT")" = "1 $1" ]; }
 child_is() {
-    for _ in $(seq 150); do
-        [ "$("$XPROBE" children "$PARENT")" = "1 $1" ] && return 0
-        sleep 0.02
-    done
-    fail "the child is not $1: $("$XPROBE" children "$PARENT")"
+    wait_for 3 child_of_parent "$1" || fail "the child is not $1: $("$XPROBE" children "$PARENT")"
 }
 
 
@@ -98,15 +92,9 @@ windows() {
     done | sort -n
 }
 
+windows_or_gone() { [ "$(windows)" = "$1" ] || gone "$PAVO"; }
 # Waits up to 5 s for the program's windows to be exactly $1 (lines).
-wait_windows() {
-    for _ in $(seq 250); do
-        [ "$(windows)" = "$1" ] && return 0
-        alive "$PAVO" || return 1
-        sleep 0.02
-    done
-    return 1
-}
+wait_windows() { wait_for 5 windows_or_gone "$1" && alive "$PAVO"; }
 
 # The window whose top-left corner is X,Y.
 window_at() {
@@ -117,16 +105,19 @@ window_at() {
     return 1
 }
 
+# Whether the screen's W x H + X + Y differs now from when $WORK/a.png
+# (the whole screen) was taken.
+area_moved() {
+    import -window root -crop "$1" +repage "$WORK/b.png"
+    convert "$WORK/a.png" -crop "$1" +repage "$WORK/a-area.png"
+    diff=$(compare -metric AE "$WORK/a-area.png" "$WORK/b.png" null: 2>&1)
+    [ "${diff%% *}" -gt 0 ] 2>/dev/null
+}
 # Both monitors' pictures change over time: each one shows the animation.
 both_move() {
     import -window root "$WORK/a.png"
-    sleep 0.3
-    import -window root "$WORK/b.png"
     for x in 0 800; do
-        convert "$WORK/a.png" -crop 800x600+$x+0 +repage "$WORK/a$x.png"
-        convert "$WORK/b.png" -crop 800x600+$x+0 +repage "$WORK/b$x.png"
-        diff=$(compare -metric AE "$WORK/a$x.png" "$WORK/b$x.png" null: 2>&1)
-        [ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the monitor at x=$x does not move (difference $diff)"
+        wait_for 3 area_moved "800x600+$x+0" || fail "the monitor at x=$x does not move (difference $diff)"
     done
 }
 
@@ -141,7 +132,7 @@ open_saver_on_two_monitors() {
     wait_windows "$TWO" || fail "the saver's windows are $(windows | paste -sd ';'), not one per monitor"
     LEFT=$(window_at 0 0) && RIGHT=$(window_at 800 0) || fail "no window at a monitor's corner"
     wait_lit "$LEFT" && wait_lit "$RIGHT" || fail "a monitor stays black"
-    sleep 0.3 # the first idle passes and the focus
+    wait_for 3 focus_in "$LEFT" "$RIGHT" || fail "no window of the saver has the focus"
 }
 
 # The saver has ended with every window of it, and cleanly.
@@ -155,17 +146,15 @@ all_gone() {
 start_wm() {
     openbox --sm-disable >"$WORK/wm.log" 2>&1 &
     STARTED+=("$!")
-    for _ in $(seq 250); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-        sleep 0.02
-    done
+    wm_check() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+    wait_for 5 wm_check
     # It is ready once it maps what it is asked to: a window mapped while it
     # still starts up may never be.
     local probe
     for _ in $(seq 20); do
         "$XPROBE" window 1 1 >"$WORK/wm-probe" 2>/dev/null &
         probe=$!
-        for _ in $(seq 25); do [ -s "$WORK/wm-probe" ] && break; sleep 0.02; done
+        wait_for 0.5 test -s "$WORK/wm-probe"
         kill "$probe" 2>/dev/null
         wait "$probe" 2>/dev/null
         [ -s "$WORK/wm-probe" ] && return 0
@@ -177,9 +166,8 @@ start_wm() {
 open_dock() {
     "$XPROBE" dock 800 40 >"$WORK/dock" &
     STARTED+=("$!")
-    for _ in $(seq 250); do [ -s "$WORK/dock" ] && break; sleep 0.02; done
-    [ -s "$WORK/dock" ] || fail "no dock"
-    sleep 0.2 # mapped and stacked by the window manager
+    wait_for 5 test -s "$WORK/dock" || fail "no dock"
+    wait_for 3 white_at 10 10 || fail "the dock does not show: $(pixel 10 10)"
 }
 
 # The colour of the screen's pixel X,Y: "R,G,B", 0 to 255.
@@ -188,15 +176,12 @@ pixel() {
     convert "$WORK/pixel.png" -crop "1x1+$1+$2" -format '%[fx:int(255*r+.5)],%[fx:int(255*g+.5)],%[fx:int(255*b+.5)]' info:
 }
 is_white() { [ "$1" = 255,255,255 ]; }
+white_at() { is_white "$(pixel "$1" "$2")"; }
 
 # The dialog of /c under the window manager: DLG and its place DX, DY, DW, DH.
+dialog_shown() { DLG=$(xdotool search --onlyvisible --name '^Pavo Cube v1\.04$' 2>/dev/null | head -1) && [ -n "$DLG" ]; }
 find_dialog() {
-    for _ in $(seq 250); do
-        DLG=$(xdotool search --onlyvisible --name '^Pavo Cube v1\.04$' 2>/dev/null | head -1)
-        [ -n "$DLG" ] && break
-        sleep 0.02
-    done
-    [ -n "$DLG" ] || fail "no dialog"
+    wait_for 5 dialog_shown || fail "no dialog"
     eval "$(xdotool getwindowgeometry --shell "$DLG")"
     DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
 }
@@ -220,14 +205,10 @@ bypasses_wm() {
     return 1
 }
 
+# Whether the dock's corner is (with "!": is not) covered.
+covered_now() { if white_at 10 10; then [ "${1:-}" = "!" ]; else [ "${1:-}" != "!" ]; fi; }
 # Waits up to 3 s until the dock's corner is (with "!": is not) covered.
-dock_covered() {
-    for _ in $(seq 30); do
-        if is_white "$(pixel 10 10)"; then [ "${1:-}" = "!" ] && return 0; else [ "${1:-}" = "!" ] || return 0; fi
-        sleep 0.1
-    done
-    return 1
-}
+dock_covered() { wait_for 3 covered_now "$@"; }
 
 # A profile with one big cube whose faces show a photograph (ImageMagick's
 # built-in rose: thousands of colours), seen through its boxes.
@@ -238,29 +219,27 @@ photo_profile() {
 }
 
 # More than 256 colours on the screen: true colour, not the dithered palette.
-expect_true_colour() {
-    sleep 0.5
+true_colour_now() {
     import -window root "$WORK/shot.png"
-    local n
-    n=$(identify -format '%k' "$WORK/shot.png")
-    [ "${n:-0}" -gt 256 ] || fail "$1: the screen shows $n colours, the 8-bit palette"
+    colours=$(identify -format '%k' "$WORK/shot.png")
+    [ "${colours:-0}" -gt 256 ]
+}
+expect_true_colour() {
+    wait_for 3 true_colour_now || fail "$1: the screen shows $colours colours, the 8-bit palette"
 }
 
 # Waits until window $1 shows something lit outside its top-left quarter:
 # a surface made in logical pixels at a device pixel ratio of 2 covers only
 # that quarter.
-wait_lit_beyond_quarter() {
+lit_beyond_quarter() {
     local w h n
     eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=' | tr 'A-Z' 'a-z' | sed 's/width/w/;s/height/h/')"
-    for _ in $(seq 30); do
-        import -window "$1" "$WORK/q.png" 2>/dev/null
-        n=$(convert "$WORK/q.png" -fill black -draw "rectangle 0,0 $((w / 2 - 1)),$((h / 2 - 1))" \
-            -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)
-        [ "${n:-0}" -gt 0 ] && return 0
-        sleep 0.1
-    done
-    return 1
+    import -window "$1" "$WORK/q.png" 2>/dev/null
+    n=$(convert "$WORK/q.png" -fill black -draw "rectangle 0,0 $((w / 2 - 1)),$((h / 2 - 1))" \
+        -threshold 8% -format '%[fx:round(mean*w*h)]' info: 2>/dev/null)
+    [ "${n:-0}" -gt 0 ]
 }
+wait_lit_beyond_quarter() { wait_for 3 lit_beyond_quarter "$1"; }
 
 [ -n "${DISPLAY:-}" ] || fail "no display: run under tests/xvfb-run.sh"
 case "$CASE" in
@@ -268,14 +247,10 @@ saver_covers_screen_and_moves)
     open_saver
     [ "$(geometry "$SAVER")" = "$(screen_size)" ] || fail "saver is $(geometry "$SAVER"), screen $(screen_size)"
     xdotool mousemove 20 20
-    sleep 0.1
-    alive "$PAVO" || fail "the first move closed the saver"
+    expect_open "the first move" 0.1
     "$XPROBE" cursor-blank >/dev/null || fail "the pointer is visible over the saver"
     import -window root "$WORK/a.png"
-    sleep 0.3
-    import -window root "$WORK/b.png"
-    diff=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)
-    [ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the scene does not move (difference $diff)"
+    wait_for 3 area_moved "$(screen_size)+0+0" || fail "the scene does not move (difference $diff)"
     ;;
 saver_first_move_never_closes)
     open_saver
@@ -284,15 +259,16 @@ saver_first_move_never_closes)
     ;;
 saver_mouse_travel)
     open_saver
+    # Each move is its own event: the waits for the saver (not) to close
+    # keep two moves from arriving together, which Qt would merge.
     xdotool mousemove 300 300
-    sleep 0.1
+    expect_open "the first move" 0.1
     xdotool mousemove_relative 1 0
-    sleep 0.05
+    expect_open "1 px right" 0.05
     xdotool mousemove_relative -- -1 0
     expect_open "1 px right and back"
     xdotool mousemove_relative 2 0
-    sleep 0.05
-    alive "$PAVO" || fail "2 px closed the saver"
+    expect_open "2 px right" 0.05
     xdotool mousemove_relative 0 2
     expect_closed "2 px right then 2 px down"
     ;;
@@ -333,8 +309,7 @@ preview_in_parent)
     child_is 400x300
     wait_lit "$PARENT" || fail "nothing drawn in the parent"
     xdotool mousemove --window "$PARENT" 50 50 click 1 key a
-    sleep 0.4
-    alive "$PAVO" || fail "input in the preview closed it"
+    expect_open "input in the preview"
     xdotool windowsize "$PARENT" 260 180
     child_is 260x180
     import -window "$PARENT" "$WORK/small.png"
@@ -372,15 +347,12 @@ root_draws_on_the_root_window)
     open_parent 200 100
     start_pavo -root
     ROOT=$(xwininfo -root | awk '/Window id:/{print $4}')
-    sleep 1
+    # Drawing on the root: the part of it in the middle changes.
+    import -window root "$WORK/a.png"
+    wait_for 5 area_moved 400x300+300+200 || fail "the root window shows no moving scene (difference $diff)"
     alive "$PAVO" || fail "-root ended"
     [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "-root mapped a window of its own"
     is_white "$(pixel 10 10)" || fail "a window over the root is covered: $(pixel 10 10)"
-    import -window root -crop 400x300+300+200 "$WORK/a.png"
-    sleep 0.3
-    import -window root -crop 400x300+300+200 "$WORK/b.png"
-    diff=$(compare -metric AE "$WORK/a.png" "$WORK/b.png" null: 2>&1)
-    [ "${diff%% *}" -gt 0 ] 2>/dev/null || fail "the root window shows no moving scene (difference $diff)"
     kill -TERM "$PAVO"
     gone_within 1 "$PAVO" || fail "SIGTERM did not end -root within a second"
     [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
@@ -435,21 +407,20 @@ CONF
     XSS=$!
     STARTED+=("$XSS")
     xss() { "${AS[@]}" env HOME="$HOME" DISPLAY="$DISPLAY" xscreensaver-command "$@" >/dev/null 2>&1; }
-    for _ in $(seq 100); do xss -version && break; sleep 0.05; done
+    wait_for 5 xss -version
     xss -activate || fail "xscreensaver does not answer"
     # The daemon starts a graphics process (xscreensaver-gfx), which
     # starts the hack.
     HACK= GFX=
-    for _ in $(seq 250); do
+    hack_started() {
         for gfx in $(pgrep -P "$XSS"); do
             for p in $(pgrep -P "$gfx"); do
                 case "$(ps -o args= -p "$p")" in *pavocube*) HACK=$p GFX=$gfx ;; esac
             done
         done
-        [ -n "$HACK" ] && break
-        sleep 0.02
-    done
-    [ -n "$HACK" ] || fail "xscreensaver did not start the hack"
+        [ -n "$HACK" ]
+    }
+    wait_for 5 hack_started || fail "xscreensaver did not start the hack"
     PAVO=$HACK
     W=$(pavo_window) || fail "the hack shows no window"
     wait_lit "$W" || fail "the scene does not show while xscreensaver is active"
@@ -465,7 +436,6 @@ CONF
 wm_saver_covers_dock)
     start_wm
     open_dock
-    is_white "$(pixel 10 10)" || fail "the dock does not show: $(pixel 10 10)"
     open_saver
     is_white "$(pixel 10 10)" && fail "the dock stays above the saver"
     bypasses_wm || fail "the window manager manages the saver"
@@ -479,12 +449,17 @@ wm_test_run_and_benchmark_cover_dock)
     printf '[Cube]\nNumber=2\n' >"$XDG_CONFIG_HOME/pavocube.INI"
     start_pavo /c
     find_dialog
-    sleep 0.3
+    # The preview (dialog units 158, 124, 82 x 61) drawing.
+    import -window root "$WORK/a.png"
+    wait_for 5 area_moved "$((82 * DW / 244 - 4))x$((61 * DH / 248 - 4))+$((DX + 158 * DW / 244 + 2))+$((DY + 124 * DH / 248 + 2))" ||
+        fail "the dialog's preview does not move"
     click_dialog 199 154 # the preview: a test run
     dock_covered || fail "the dock stays above the test run"
     bypasses_wm || fail "the window manager manages the test run"
     xdotool mousemove_relative 100 0
-    sleep 0.1
+    # The first move sets where travel counts from; the wait keeps the next
+    # one from arriving with it (Qt would merge the two).
+    wait_for 0.1 covered_now ! && fail "the first move ended the test run"
     xdotool mousemove_relative 100 0
     dock_covered ! || fail "the test run did not end"
     find_dialog
@@ -501,11 +476,11 @@ wm_preview_zero_is_an_ordinary_window)
         set -- $how
         start_pavo /p "$1"
         W=$(pavo_window) || fail "/p $1: no window"
-        for _ in $(seq 100); do
+        framed() {
             top=$(xprop -id "$W" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *[0-9]*, *[0-9]*, *\([0-9]*\),.*/\1/p')
-            [ -n "$top" ] && break
-            sleep 0.02
-        done
+            [ -n "$top" ]
+        }
+        wait_for 2 framed
         [ "${top:-0}" -gt 0 ] || fail "/p $1: no title bar"
         eval "$(xdotool getwindowgeometry --shell "$W")"
         [ "$Y" -ge "$top" ] || fail "/p $1: the title bar is off the screen (window at y $Y, title bar $top high)"
@@ -525,10 +500,8 @@ wm_dialog_owned_by_the_active_window)
     # whatever the number says.
     start_wm
     open_parent 300 200
-    for _ in $(seq 250); do
-        xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$PARENT")" && break
-        sleep 0.02
-    done
+    parent_active() { xprop -root _NET_ACTIVE_WINDOW | grep -qi "$(printf '0x%x' "$PARENT")"; }
+    wait_for 5 parent_active
     printf '[Cube]\nNumber=2\n' >"$XDG_CONFIG_HOME/pavocube.INI"
     start_pavo /c:123
     find_dialog
@@ -563,8 +536,7 @@ every_mode_runs)
         start_pavo $mode
         W=$(pavo_window) || fail "$mode: no window"
         if [ "$mode" != /c ]; then wait_lit "$W" || fail "$mode draws nothing"; fi
-        sleep 1
-        alive "$PAVO" || fail "$mode ended by itself"
+        wait_for 1 gone "$PAVO" && fail "$mode ended by itself"
         kill -TERM "$PAVO"
         gone_within 2 "$PAVO" || fail "$mode: SIGTERM did not end it"
     done
@@ -587,20 +559,18 @@ scaled_windows_*)
     gone_within 2 "$PAVO" || fail "SIGTERM left the preview open"
 
     start_pavo /c
-    for _ in $(seq 250); do
+    scaled_dialog() {
         DIALOG=$(xdotool search --all --onlyvisible --pid "$PAVO" --name "^Pavo Cube" 2>/dev/null | head -1)
-        [ -n "$DIALOG" ] && break
-        sleep 0.02
-    done
-    [ -n "$DIALOG" ] || fail "no dialog"
+        [ -n "$DIALOG" ]
+    }
+    wait_for 5 scaled_dialog || fail "no dialog"
     # The preview: the one window two levels below the dialog's, inside
     # the native place the dialog keeps for it.
-    for _ in $(seq 100); do
+    preview_made() {
         PREVIEW=$(xwininfo -tree -id "$DIALOG" | awk '/^        0x/{print $1; exit}')
-        [ -n "$PREVIEW" ] && break
-        sleep 0.05
-    done
-    [ -n "$PREVIEW" ] || fail "the dialog has no preview window"
+        [ -n "$PREVIEW" ]
+    }
+    wait_for 5 preview_made || fail "the dialog has no preview window"
     PLACE=$(xwininfo -tree -id "$DIALOG" | awk -v p="$PREVIEW" '/^     0x/{last=$1} $1==p{print last; exit}')
     [ "$(geometry "$PREVIEW")" = "$(geometry "$PLACE")" ] ||
         fail "the preview is $(geometry "$PREVIEW"), its place $(geometry "$PLACE")"
@@ -633,17 +603,20 @@ monitors_own_pictures)
     for k in $(seq 0 47); do convert -size 32x32 "xc:rgb(255,$((5 * k)),0)" "BMP3:$WORK/photos/p$k.bmp"; done
     printf '[Cube]\nNumber=3\nSize=2.5\nFolder=%s\n[Box]\nNumber=0\n' "$WORK/photos" >"$XDG_CONFIG_HOME/pavocube.INI"
     open_saver_on_two_monitors
-    sleep 1
-    import -window root "$WORK/shot.png"
     # The pictures on a monitor: lit colours of 40 pixels or more with no blue.
     pictures() {
         convert "$WORK/shot.png" -crop 800x600+"$1"+0 +repage -format %c histogram:info:- |
             sed -n 's/^ *\([0-9]*\):.*(\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3 \4/p' |
             awk '$1 >= 40 && $4 == 0 && $2 >= 85 { printf "%d\n", $3 * 51 / $2 + 0.5 }' | sort -un
     }
-    pictures 0 >"$WORK/left"
-    pictures 800 >"$WORK/right"
-    [ "$(wc -l <"$WORK/left")" -ge 3 ] && [ "$(wc -l <"$WORK/right")" -ge 3 ] ||
+    # Three pictures or more on each monitor, once the faces have taken them.
+    pictures_on_both() {
+        import -window root "$WORK/shot.png"
+        pictures 0 >"$WORK/left"
+        pictures 800 >"$WORK/right"
+        [ "$(wc -l <"$WORK/left")" -ge 3 ] && [ "$(wc -l <"$WORK/right")" -ge 3 ]
+    }
+    wait_for 10 pictures_on_both ||
         fail "too few pictures on show: left $(paste -sd ' ' "$WORK/left"), right $(paste -sd ' ' "$WORK/right")"
     shared=$(comm -12 "$WORK/left" "$WORK/right" | paste -sd ' ')
     [ -z "$shared" ] || fail "pictures $shared show on both monitors"

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # xscreensaver's own settings program on the hack description, on a real X
 # display (run under tests/xvfb-run.sh):
-#   settings_pane_test.sh PAVOCUBE SOURCE_DIR
+#   settings_pane_test.sh PAVOCUBE SOURCE_DIR PAVOCUBE_RENDER
 # xscreensaver-settings reads descriptions only from its compiled-in folder,
 # /usr/share/xscreensaver/config: a private mount namespace lays a copy with
 # ours over it for this test alone (root only; skipped otherwise). It will not
 # run hacks as root, so it runs as nobody. The test checks that it reads the
-# description, that moving the "Picture cubes" slider and saving writes the
-# option into ~/.xscreensaver, and that the preview it restarts runs the hack
-# with it.
+# description; that the pane's state is the hack's before anything is moved,
+# whatever the profile says (5 see-through cubes there; the pane shows one
+# opaque cube, and its preview's options draw the frame of one); that moving
+# the "Picture cubes" slider and saving writes the option into ~/.xscreensaver,
+# and that the preview it restarts runs the hack with it.
 set -u
 pavocube="$1"
 src="$2"
+render="$3"
 skip() {
     echo "SKIP: $*"
     exit 77
@@ -48,7 +51,7 @@ selected: 0
 programs: "Pavo Cube" pavocube -root \n
 CONF
 profile="$work/home/.config/pavocube.INI"
-printf '[Cube]\nNumber=1\n' >"$profile"
+printf '[Cube]\nNumber=5\n[General]\nTransparency=1\n' >"$profile"
 chown -R 65534:65534 "$work/home" "$work/bin"
 
 unshare -m --propagation private bash -c '
@@ -61,6 +64,12 @@ disown
 
 # Prints the arguments of the hack xscreensaver-settings runs as its preview.
 hack_args() { pgrep -P "$settings" -a | grep " pavocube " | head -1 | cut -d' ' -f3-; }
+# Sets ARGS to them as the hack got them (an empty one stays one).
+hack_argv() {
+    local pid
+    pid=$(pgrep -P "$settings" -a | grep " pavocube " | head -1 | cut -d' ' -f1)
+    [ -n "$pid" ] && mapfile -d '' -t ARGS <"/proc/$pid/cmdline"
+}
 wait_for() {
     local i
     for ((i = 0; i < 200; i++)); do
@@ -72,7 +81,26 @@ wait_for() {
 wait_for '[ -n "$(hack_args)" ]' || fail "no preview of the hack"
 grep -q "reading /usr/share/xscreensaver/config/pavocube.xml" "$work/settings.log" || fail "the description was not read"
 grep -q "pavocube.xml does not exist\|error" "$work/settings.log" && fail "xscreensaver-settings complains"
-case "$(hack_args)" in *-cubes*) fail "the preview passes -cubes before anything was moved: $(hack_args)" ;; esac
+# Nothing moved: the preview's options, over the profile's 5 see-through
+# cubes, draw what the pane shows (one opaque cube, the other defaults).
+hack_argv || fail "the preview ended"
+frame() { # OUT PROFILE-TEXT ARGS...
+    printf '%b' "$2" >"$work/$1.ini"
+    "$render" --ini "$work/$1.ini" --out "$work/$1" --size 160x120 --frames 1 --start 0.5 "${@:3}" >/dev/null 2>"$work/$1.err" ||
+        fail "pavocube-render ${*:3}: $(cat "$work/$1.err")"
+}
+options=() # the hack options, without the window to draw in
+for ((i = 2; i < ${#ARGS[@]}; i++)); do
+    case "${ARGS[i]}" in
+    -root | --root) ;;
+    -window-id | --window-id) i=$((i + 1)) ;;
+    *) options+=("${ARGS[i]}") ;;
+    esac
+done
+frame pane '[Cube]\nNumber=5\n[General]\nTransparency=1\n' "${options[@]}"
+frame shown '[Cube]\nNumber=1\n'
+cmp -s "$work/pane/frame_0000.bmp" "$work/shown/frame_0000.bmp" ||
+    fail "the pane at its defaults does not give the hack one opaque cube: ${ARGS[*]}"
 
 # The main window (which takes the hack's name in its title too), then the
 # pane: the other window that "Settings..." under the preview shows.
@@ -90,13 +118,12 @@ xdotool key Right
 sleep 0.3
 eval "$(xdotool getwindowgeometry --shell "$pane")" # WIDTH, HEIGHT: Save is the last button
 xdotool mousemove --window "$pane" $((WIDTH - 58)) $((HEIGHT - 20)) click 1
-wait_for 'option=$(grep -o -- "pavocube -root -cubes [0-9]*" "$work/home/.xscreensaver"); [ -n "$option" ]' ||
-    fail "Save wrote no -cubes into ~/.xscreensaver"
-option=${option#pavocube -root }
-[ "${option#-cubes }" -ge 2 ] || fail "the slider gave $option"
+# The slider's option follows the defaults' "-cubes 1", and so wins.
+wait_for 'option=$(grep -o -- "-cubes [0-9]*" "$work/home/.xscreensaver" | tail -1); [ "${option#-cubes }" -ge 2 ] 2>/dev/null' ||
+    fail "Save wrote no -cubes of 2 or more into ~/.xscreensaver: $(grep pavocube "$work/home/.xscreensaver")"
 wait_for 'case "$(hack_args)" in *"$option"*) true ;; *) false ;; esac' ||
     fail "the preview does not run with $option: $(hack_args)"
 sleep 1
 case "$(hack_args)" in *"$option"*) ;; *) fail "the hack did not stay up with $option" ;; esac
-[ "$(cat "$profile")" = "$(printf '[Cube]\nNumber=1\n')" ] || fail "the hack wrote its profile"
+[ "$(cat "$profile")" = "$(printf '[Cube]\nNumber=5\n[General]\nTransparency=1\n')" ] || fail "the hack wrote its profile"
 echo PASS
