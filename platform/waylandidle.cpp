@@ -3,7 +3,7 @@
 #include "platform/waylandidle.h"
 
 #include "ext-idle-notify-v1-client-protocol.h"
-#include "kde-idle-client-protocol.h"
+#include "idle-client-protocol.h"
 
 #include <QSocketNotifier>
 

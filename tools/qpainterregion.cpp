@@ -107,14 +107,14 @@ void QPainterRegion::SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t, doub
     colour = QColor(static_cast<int>(c0 * b), static_cast<int>(c1 * b), static_cast<int>(c2 * b));
 }
 
-void QPainterRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
+void QPainterRegion::SetBitmapFill(const FacePicture& image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
                                    PlumePoint p4, double brightness, int32_t fillMode,
                                    int32_t transparencyArg, int32_t) {
-    if (!image) return;
+    if (!image.dib) return;
     const double b = Clamp01(brightness);
     pictureFill = true;
     seeThrough = transparency && transparencyArg;
-    picture = &Picture(image);
+    picture = &Picture(image.dib);
     pictureQuad = QPolygonF({ToPixels(p1), ToPixels(p2), ToPixels(p4), ToPixels(p3)});
     border = (fillMode & 0xFF) == 1;
     const int g = static_cast<int>(b * 255.0);
