@@ -103,6 +103,16 @@ CommandLine ParseCommandLine(std::string_view line) {
 CommandLine ParseArguments(const std::vector<std::string>& args, const char* xscreensaverWindow) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "-wallpaper" || a == "--wallpaper") {
+            // The desktop's background: on X the root window itself, never
+            // a window xscreensaver names.
+            CommandLine c;
+            c.command = CommandSwitch::Preview;
+            c.hasSecond = true;
+            c.rootWindow = true;
+            c.wallpaper = true;
+            return c;
+        }
         if (a == "-root" || a == "--root") {
             CommandLine c;
             c.command = CommandSwitch::Preview;
@@ -162,7 +172,7 @@ ModeAction ChooseMode(const CommandLine& c, bool helpFilePresent) {
 const std::string* UnknownOption(const std::vector<std::string>& args) {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-root" || a == "--root") continue;
+        if (a == "-root" || a == "--root" || a == "-wallpaper" || a == "--wallpaper") continue;
         if (a == "-window-id" || a == "--window-id") {
             ++i; // its id, read (or found unreadable) by ParseArguments
             continue;
@@ -185,11 +195,12 @@ bool TakesHackOptions(const CommandLine& c) {
 }
 
 std::string ProgramUsage() {
-    return "usage: pavocube [/s | /p ID | /c | /a | -root | -window-id ID] [hack options]\n"
+    return "usage: pavocube [/s | /p ID | /c | /a | -root | -window-id ID | --wallpaper] [hack options]\n"
            "  (no switch)            the settings dialog\n"
            "  /s                     the full-screen saver\n"
            "  /p ID, -window-id ID   the animation inside X window ID\n"
            "  -root                  inside $XSCREENSAVER_WINDOW, else the root window\n"
+           "  --wallpaper            the animation as the desktop's background, every monitor\n"
            "  /c                     the settings dialog, owned by the active window\n"
            "  /a                     password change (there is none)\n"
            "hack options, for this run only (the profile is not written):\n" +
@@ -201,5 +212,5 @@ std::string ProgramVersion() {
 }
 
 bool NamesXWindow(const CommandLine& c) {
-    return c.command == CommandSwitch::Preview && (c.rootWindow || c.handle != 0);
+    return c.command == CommandSwitch::Preview && !c.wallpaper && (c.rootWindow || c.handle != 0);
 }

@@ -23,6 +23,7 @@ struct CommandLine {
     bool hasSecond = false;  // a second token was given
     uint64_t handle = 0;     // "p": the second token as a decimal window handle
     bool rootWindow = false; // xscreensaver's -root: preview into the root window
+    bool wallpaper = false;  // --wallpaper: the desktop's background (the root window on X)
 };
 
 // Tokens are separated by any run of blanks and colons; only the first two

@@ -1,11 +1,13 @@
 // pavocube: the screen saver program, every mode.
 #include "app/commandline.h"
 #include "app/cubesaverapp.h"
+#include "app/wallpaper.h"
 #include "settings/hackoptions.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -34,11 +36,20 @@ int main(int argc, char** argv) {
     }
     const CommandLine commandLine = ParseArguments(hack.rest, std::getenv("XSCREENSAVER_WINDOW"));
     if (hack.Any() && !TakesHackOptions(commandLine)) {
-        std::fputs("pavocube: hack options go with /s, /p, -root or -window-id\n", stderr);
+        std::fputs("pavocube: hack options go with /s, /p, -root, -window-id or --wallpaper\n", stderr);
         return 2;
     }
     SetProfileOverrides(std::move(hack.overrides));
 
+    if (commandLine.wallpaper) {
+        // A Wayland desktop's background is the layer shell's, which Qt does
+        // not speak: the native client draws there. On X the root window is
+        // the background, drawn like any preview.
+        PlatformApplication::ChoosePlatform(false);
+        const char* platform = std::getenv("QT_QPA_PLATFORM");
+        if (platform && std::string_view(platform).starts_with("wayland"))
+            return RunWaylandWallpaper(hack.fps);
+    }
     const bool namesXWindow = NamesXWindow(commandLine);
     PlatformApplication::ChoosePlatform(namesXWindow);
     std::string reason = PlatformApplication::NoDisplayReason();

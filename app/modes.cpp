@@ -4,6 +4,7 @@
 #include "config/configdialog.h"
 #include "platform/application.h"
 #include "platform/platformwindow.h"
+#include "settings/settings.h"
 #include "windows/ccanimationwnd.h"
 #include "windows/gssaverwnd.h"
 
@@ -34,9 +35,10 @@ PlatformWindow* OpenModeWindow(ModeAction action, const CommandLine& commandLine
     case ModeAction::RunSaver:
         return GSSaverWnd::Open(&mode.animation, transparency, kSaverMouseTolerance);
     case ModeAction::Preview:
-        return CCAnimationWnd::OpenPreview(&mode.animation, transparency,
-                                           commandLine.rootWindow ? PlatformApplication::RootWindowHandle()
-                                                                  : commandLine.handle);
+        return CCAnimationWnd::OpenPreview(
+            &mode.animation, transparency,
+            commandLine.rootWindow ? PlatformApplication::RootWindowHandle() : commandLine.handle,
+            commandLine.wallpaper ? 1000u / static_cast<uint32_t>(WallpaperFpsLimit()) : 15u);
     default:
         return nullptr;
     }

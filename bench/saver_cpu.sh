@@ -2,7 +2,9 @@
 # CPU time of the full-screen saver at 1920 x 1080 with the busy scene (3
 # cubes of size 2, 18 boxes), three ways in one run: on X through MIT-SHM,
 # on X without the extension (the window's backing store), and on a
-# headless Wayland compositor (sway).
+# headless Wayland compositor (sway); then the animated wallpaper
+# (--wallpaper, its default 30 frames a second) with the default scene on
+# the same sway.
 #   bench/saver_cpu.sh [PAVOCUBE] [SECONDS]
 # Prints, for each, the program's CPU time and share of one core, and the
 # display server's. The Wayland run needs sway (as root it runs as the test
@@ -67,7 +69,8 @@ x_run() {
     wait "$pavo" "$xvfb" 2>/dev/null
 }
 
-# On headless sway, one 1920 x 1080 output.
+# On headless sway, one 1920 x 1080 output: the saver with the busy scene,
+# then the wallpaper with the default one.
 wayland_run() {
     command -v sway >/dev/null || { echo "Wayland: sway is not installed, left out"; return; }
     sway_user
@@ -81,6 +84,13 @@ wayland_run() {
     local pavo=$BACKGROUND
     measure "Wayland (headless sway)" "$pavo" "$compositor"
     alive "$pavo" || { echo "the saver ended early:"; cat "$WORK/wayland.log"; }
+    kill -TERM "$pavo"
+    wait_for 2 gone "$pavo"
+    : >"$WORK/config/pavocube.INI"
+    user_background "$WORK/wallpaper.log" "$WORK/bin/pavocube" --wallpaper
+    pavo=$BACKGROUND
+    measure "Wayland --wallpaper" "$pavo" "$compositor"
+    alive "$pavo" || { echo "the wallpaper ended early:"; cat "$WORK/wallpaper.log"; }
     kill -TERM "$pavo"
 }
 

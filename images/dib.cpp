@@ -6,8 +6,6 @@
 // header, bottom-up rows, and masks only where they are 5-5-5 or 8-8-8.
 #include "images/dib.h"
 
-#include "images/tiledcopy.h"
-
 #include "base/messages.h"
 #include "images/picturedecoder.h"
 #include "resources/strings.h"
@@ -322,7 +320,6 @@ uint8_t* DibBits(BITMAPINFOHEADER* header) {
 }
 
 void FreeDib(BITMAPINFOHEADER* dib) {
-    DetachTiledCopy(dib);
     std::free(dib);
 }
 

@@ -3,7 +3,6 @@
 #include "images/faceimage.h"
 
 #include "images/dib.h"
-#include "images/tiledcopy.h"
 
 #include <new>
 #include <utility>
@@ -12,9 +11,10 @@ FaceImage* ImageList = nullptr;
 
 namespace {
 const BITMAPINFOHEADER* DefaultDib = nullptr;
-// The logo's halvings, made for the logo they were made of.
-const BITMAPINFOHEADER* logoLevelsOf = nullptr;
+// What is made of the logo: dropped when another logo is set.
+TiledCopy logoTiled;
 MipLevels logoLevels;
+bool logoLevelsTried = false;
 } // namespace
 
 FaceImage::FaceImage(std::string imageName) : next(ImageList), name(std::move(imageName)) {
@@ -34,19 +34,22 @@ const BITMAPINFOHEADER* FaceImage::GetDib() {
     return DefaultDib;
 }
 
-const BITMAPINFOHEADER* FaceImage::GetSmoothDib(double texelsPerPixel) {
-    return GetSmoothDefaultDib(texelsPerPixel);
+FacePicture FaceImage::GetPicture(double texelsPerPixel) {
+    const BITMAPINFOHEADER* dib = GetDib();
+    return dib == DefaultDib ? GetDefaultPicture(texelsPerPixel) : FacePicture(dib);
 }
 
 void FaceImage::SetTime(uint32_t now) {
     time = now;
 }
 
-BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture, MipLevels madeLevels)
-    : FaceImage(std::move(imageName)), dib(picture), levels(std::move(madeLevels)),
-      levelsTried(levels.Count() > 0) {
-    AttachTiledCopy(dib);
-}
+BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture)
+    : BitmapImage(std::move(imageName), picture, TiledCopy(picture), MipLevels()) {}
+
+BitmapImage::BitmapImage(std::string imageName, BITMAPINFOHEADER* picture, TiledCopy madeTiled,
+                         MipLevels madeLevels)
+    : FaceImage(std::move(imageName)), dib(picture), tiled(std::move(madeTiled)),
+      levels(std::move(madeLevels)), levelsTried(levels.Count() > 0) {}
 
 BitmapImage::~BitmapImage() {
     FreeDib(dib);
@@ -56,13 +59,13 @@ const BITMAPINFOHEADER* BitmapImage::GetDib() {
     return dib ? dib : FaceImage::GetDib();
 }
 
-const BITMAPINFOHEADER* BitmapImage::GetSmoothDib(double texelsPerPixel) {
-    if (!dib) return FaceImage::GetSmoothDib(texelsPerPixel);
+FacePicture BitmapImage::GetPicture(double texelsPerPixel) {
+    if (!dib) return FaceImage::GetPicture(texelsPerPixel);
     if (!levelsTried && texelsPerPixel >= 2.0) {
         levelsTried = true; // without memory for them the picture stays as it is
         levels.Build(dib);
     }
-    return levels.Pick(dib, texelsPerPixel);
+    return levels.Pick(FacePicture(dib, tiled.Get()), texelsPerPixel);
 }
 
 FaceImage* FindImage(std::string_view name) {
@@ -93,17 +96,18 @@ const BITMAPINFOHEADER* GetImageDib(FaceImage* image) {
     return image ? image->GetDib() : DefaultDib;
 }
 
-const BITMAPINFOHEADER* GetSmoothImageDib(FaceImage* image, double texelsPerPixel) {
-    return image ? image->GetSmoothDib(texelsPerPixel) : GetSmoothDefaultDib(texelsPerPixel);
+FacePicture GetImagePicture(FaceImage* image, double texelsPerPixel) {
+    return image ? image->GetPicture(texelsPerPixel) : GetDefaultPicture(texelsPerPixel);
 }
 
-const BITMAPINFOHEADER* GetSmoothDefaultDib(double texelsPerPixel) {
-    if (!DefaultDib || !(texelsPerPixel >= 2.0)) return DefaultDib;
-    if (logoLevelsOf != DefaultDib) {
-        logoLevelsOf = DefaultDib;
+FacePicture GetDefaultPicture(double texelsPerPixel) {
+    const FacePicture logo(DefaultDib, logoTiled.Get());
+    if (!DefaultDib || !(texelsPerPixel >= 2.0)) return logo;
+    if (!logoLevelsTried) {
+        logoLevelsTried = true;
         logoLevels.Build(DefaultDib);
     }
-    return logoLevels.Pick(DefaultDib, texelsPerPixel);
+    return logoLevels.Pick(logo, texelsPerPixel);
 }
 
 const BITMAPINFOHEADER* GetDefaultDib() {
@@ -112,6 +116,13 @@ const BITMAPINFOHEADER* GetDefaultDib() {
 
 void SetDefaultDib(const BITMAPINFOHEADER* dib) {
     DefaultDib = dib;
+    logoTiled.Reset();
+    logoLevels.Clear();
+    logoLevelsTried = false;
+}
+
+void TileDefaultDib() {
+    logoTiled = TiledCopy(DefaultDib);
 }
 
 FaceImage* OpenBitmapImage(std::string_view name) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "images/miplevels.h"
+#include "images/tiledcopy.h"
 #include "render/dibtypes.h"
 
 #include <cstdint>
@@ -27,10 +28,12 @@ class FaceImage {
     // The packed DIB to draw now; the base class gives the logo. Null only
     // when the logo itself is missing.
     virtual const BITMAPINFOHEADER* GetDib();
-    // What GetDib gives, or a pre-filtered halving of it to draw where one
-    // screen pixel spans texelsPerPixel of its texels (MipLevels::Pick).
-    // The base class gives the logo's; images that keep no levels, GetDib.
-    virtual const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel);
+    // What GetDib gives with its tiled copy, or, where one screen pixel spans
+    // texelsPerPixel (2 or more) of its texels, a pre-filtered halving of it
+    // with its own (MipLevels::Pick): the image's to keep until it changes
+    // picture or goes. The base class gives the logo's for the logo and
+    // GetDib bare (no copy, no levels) for anything else.
+    virtual FacePicture GetPicture(double texelsPerPixel);
     // Called on every idle tick with the millisecond clock. Images that change
     // over time do their own work first, then call this.
     virtual void SetTime(uint32_t now);
@@ -42,18 +45,23 @@ class FaceImage {
     std::string name;          // compared byte for byte: letter case matters
 };
 
-// A still picture read once from a bitmap file.
+// A still picture read once from a bitmap file. It owns its DIB, the DIB's
+// tiled copy and its levels, and frees them together.
 class BitmapImage : public FaceImage {
   public:
-    // Takes ownership of dib (a block from LoadDibFile, or null) and of its
-    // levels, when they were made beforehand (else the first smooth draw
-    // makes them).
-    BitmapImage(std::string name, BITMAPINFOHEADER* dib, MipLevels levels = {});
+    // Takes ownership of dib (a block from LoadDibFile, or null) and makes
+    // its tiled copy; the first smooth draw makes the levels.
+    BitmapImage(std::string name, BITMAPINFOHEADER* dib);
+    // The same with the tiled copy and the levels made beforehand (on
+    // another thread): taken as they are. Without levels, the first smooth
+    // draw makes them.
+    BitmapImage(std::string name, BITMAPINFOHEADER* dib, TiledCopy tiled, MipLevels levels);
     ~BitmapImage() override;
     const BITMAPINFOHEADER* GetDib() override; // dib, or the logo when dib is null
-    const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel) override;
+    FacePicture GetPicture(double texelsPerPixel) override;
 
     BITMAPINFOHEADER* dib = nullptr;
+    TiledCopy tiled; // of dib
     MipLevels levels;
     bool levelsTried = false;
 };
@@ -71,14 +79,19 @@ void DeleteAllImages();
 void SetTimeAll(uint32_t now);
 // The image's picture, or the logo for null.
 const BITMAPINFOHEADER* GetImageDib(FaceImage* image);
-// The same at the level for texelsPerPixel (FaceImage::GetSmoothDib).
-const BITMAPINFOHEADER* GetSmoothImageDib(FaceImage* image, double texelsPerPixel);
-// The built-in logo at that level (its halvings are made on first use).
-const BITMAPINFOHEADER* GetSmoothDefaultDib(double texelsPerPixel);
+// The image's picture with its tiled copy at the level for texelsPerPixel
+// (FaceImage::GetPicture), or the logo's for null.
+FacePicture GetImagePicture(FaceImage* image, double texelsPerPixel);
+// The built-in logo at that level (its halvings are made on first use),
+// with its tiled copy once TileDefaultDib has made it.
+FacePicture GetDefaultPicture(double texelsPerPixel);
 
 // The built-in logo (set once at start-up, read-only, never freed), or null.
 const BITMAPINFOHEADER* GetDefaultDib();
+// Also drops what was made of the logo before (its tiled copy, its levels).
 void SetDefaultDib(const BITMAPINFOHEADER* dib);
+// Makes the logo's tiled copy (start-up, once the logo is checked).
+void TileDefaultDib();
 
 // The shared image named name, or a new one read from that bitmap file; null
 // when the file is not a bitmap the reader accepts (a run-length-encoded one

@@ -2,7 +2,6 @@
 #include "images/miplevels.h"
 
 #include "images/dib.h"
-#include "images/tiledcopy.h"
 
 #include <cmath>
 #include <cstring>
@@ -34,9 +33,9 @@ void ReadRow(const BITMAPINFOHEADER* dib, int32_t row, uint8_t* out) {
     } else if (bits == 16) {
         for (int32_t x = 0; x < width; ++x, out += 4) {
             const uint32_t p = uint32_t(from[2 * x]) | uint32_t(from[2 * x + 1]) << 8;
-            out[0] = uint8_t((p & 0x1F) * 255 / 31);
-            out[1] = uint8_t((p >> 5 & 0x1F) * 255 / 31);
-            out[2] = uint8_t((p >> 10 & 0x1F) * 255 / 31);
+            out[0] = FiveBitsScaled(p);
+            out[1] = FiveBitsScaled(p >> 5);
+            out[2] = FiveBitsScaled(p >> 10);
             out[3] = 0;
         }
     } else {
@@ -143,28 +142,37 @@ bool MipLevels::Build(const BITMAPINFOHEADER* base) {
             Clear();
             return false;
         }
-        levels.push_back(next);
-        AttachTiledCopy(next); // every level is sampled like the picture itself
+        levels.push_back({next, TiledCopy(next)});
         from = next;
     }
     return true;
 }
 
-const BITMAPINFOHEADER* MipLevels::Pick(const BITMAPINFOHEADER* base, double texelsPerPixel) const {
-    if (levels.empty() || !(texelsPerPixel >= 2.0)) return base;
+size_t MipLevels::LevelFor(double texelsPerPixel) const {
+    if (levels.empty() || !(texelsPerPixel >= 2.0)) return 0;
     const int level = static_cast<int>(std::floor(std::log2(std::fmin(texelsPerPixel, 1e9))));
-    return levels[size_t(level > Count() ? Count() : level) - 1];
+    return size_t(level > Count() ? Count() : level);
+}
+
+const BITMAPINFOHEADER* MipLevels::Pick(const BITMAPINFOHEADER* base, double texelsPerPixel) const {
+    const size_t n = LevelFor(texelsPerPixel);
+    return n ? levels[n - 1].dib : base;
+}
+
+FacePicture MipLevels::Pick(FacePicture base, double texelsPerPixel) const {
+    const size_t n = LevelFor(texelsPerPixel);
+    return n ? FacePicture(levels[n - 1].dib, levels[n - 1].tiled.Get()) : base;
 }
 
 size_t MipLevels::Bytes() const {
     size_t bytes = 0;
-    for (const BITMAPINFOHEADER* level : levels)
-        bytes += sizeof(BITMAPINFOHEADER) + level->biSizeImage;
+    for (const Level& level : levels)
+        bytes += sizeof(BITMAPINFOHEADER) + level.dib->biSizeImage;
     return bytes;
 }
 
 void MipLevels::Clear() {
-    for (BITMAPINFOHEADER* level : levels)
-        FreeDib(level);
-    levels.clear();
+    for (Level& level : levels)
+        FreeDib(level.dib);
+    levels.clear(); // and the tiled copies with them
 }

@@ -5,6 +5,7 @@
 // packed DIB: the renderer maps it onto the face like any other picture.
 #pragma once
 
+#include "images/tiledcopy.h"
 #include "render/dibtypes.h"
 
 #include <cstddef>
@@ -34,12 +35,15 @@ class MipLevels {
     MipLevels& operator=(MipLevels&& other) noexcept;
 
     // The halvings of base, each from the one before, until a side reaches
-    // one texel. False (and no levels) when one cannot be made.
+    // one texel, each with its tiled copy (it is sampled like the picture
+    // itself). False (and no levels) when one cannot be made.
     bool Build(const BITMAPINFOHEADER* base);
     // The level to draw when one pixel spans texelsPerPixel texels of base:
     // level n (base halved n times) for 2^n <= texelsPerPixel < 2^(n+1),
     // the smallest there is beyond that, base itself below 2.
     const BITMAPINFOHEADER* Pick(const BITMAPINFOHEADER* base, double texelsPerPixel) const;
+    // The same with the level's tiled copy.
+    FacePicture Pick(FacePicture base, double texelsPerPixel) const;
     // Levels below the base.
     int Count() const { return static_cast<int>(levels.size()); }
     // Bytes the levels hold.
@@ -47,5 +51,12 @@ class MipLevels {
     void Clear();
 
   private:
-    std::vector<BITMAPINFOHEADER*> levels; // level 1 first; owned
+    struct Level {
+        BITMAPINFOHEADER* dib; // freed by Clear
+        TiledCopy tiled;
+    };
+    // 0 for base itself, else n for levels[n - 1].
+    size_t LevelFor(double texelsPerPixel) const;
+
+    std::vector<Level> levels; // level 1 first; owned
 };

@@ -4,7 +4,6 @@
 
 #include "images/dib.h"
 #include "images/picturedecoder.h"
-#include "images/tiledcopy.h"
 #include "images/videoimage.h"
 
 #include <sys/resource.h>
@@ -131,7 +130,7 @@ bool PictureFolder::Open(const std::string& path, Ready& ready) const {
         ready.dib = decode(path.c_str(), maxSide);
     }
     if (!ready.dib) return false;
-    AttachTiledCopy(ready.dib); // here, not on the drawing thread
+    ready.tiled = TiledCopy(ready.dib);                // here, not on the drawing thread
     if (options.levels) ready.levels.Build(ready.dib); // without memory for them: the picture alone
     return true;
 }
@@ -139,6 +138,7 @@ bool PictureFolder::Open(const std::string& path, Ready& ready) const {
 void PictureFolder::Free(Ready& ready) {
     FreeDib(ready.dib);
     ready.dib = nullptr;
+    ready.tiled.Reset();
     ready.levels.Clear();
     CloseVideoFile(ready.stream, ready.reader);
     ready.stream = nullptr;
@@ -204,7 +204,8 @@ FaceImage* PictureFolder::Take() {
         image =
             AdoptVideoFile(kNamePrefix + ready.path, ready.stream, ready.reader); // closes them on failure
     } else {
-        image = new (std::nothrow) BitmapImage(kNamePrefix + ready.path, ready.dib, std::move(ready.levels));
+        image = new (std::nothrow)
+            BitmapImage(kNamePrefix + ready.path, ready.dib, std::move(ready.tiled), std::move(ready.levels));
         if (!image) FreeDib(ready.dib);
     }
     std::lock_guard<std::mutex> hold(lock);

@@ -93,6 +93,7 @@ class PictureFolder : public PictureSource {
     struct Ready {
         std::string path;
         BITMAPINFOHEADER* dib = nullptr;
+        TiledCopy tiled; // of dib
         MipLevels levels;
         PavoVideoStream* stream = nullptr;
         PavoVideoFrameReader* reader = nullptr;

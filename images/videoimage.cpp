@@ -288,11 +288,6 @@ void VideoImage::TakeDecodedFrame() {
     if (shownIndex >= 0) std::swap(shown, decoder->ready);
 }
 
-const BITMAPINFOHEADER* VideoImage::GetSmoothDib(double texelsPerPixel) {
-    const BITMAPINFOHEADER* frame = GetDib();
-    return frame == GetDefaultDib() ? GetSmoothDefaultDib(texelsPerPixel) : frame;
-}
-
 const BITMAPINFOHEADER* VideoImage::GetDib() {
     // An empty stream has no frame to take modulo its length: it shows the logo.
     if (streamInfo.dwLength == 0 || shownIndex < 0) return GetDefaultDib();

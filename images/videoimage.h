@@ -79,11 +79,10 @@ class VideoImage : public FaceImage {
 
     // The newest frame put up by SetTime: the one due, or the last one
     // decoded before it while it is still on its way; the logo when the
-    // frame could not be delivered or the stream is empty.
+    // frame could not be delivered or the stream is empty. Frames change
+    // too often to keep halvings or a tiled copy of them: GetPicture gives
+    // the frame itself (the logo's while the logo stands in).
     const BITMAPINFOHEADER* GetDib() override;
-    // Frames change too often to keep halvings of them: the frame itself
-    // (the logo's levels while the logo stands in).
-    const BITMAPINFOHEADER* GetSmoothDib(double texelsPerPixel) override;
     // Picks the frame due at now and, when it changes, asks the thread for
     // it; puts up a frame the thread has finished since.
     void SetTime(uint32_t now) override;

@@ -1,6 +1,6 @@
-// Rectangle copies to X windows: MIT-SHM rows straight out of the surface, or
-// PutImage of rows converted into the screen's format, in bands that fit the
-// server's request size.
+// Rectangle copies to X windows: MIT-SHM from a stage the rows are copied
+// into top-down, or PutImage of rows converted into the screen's format, in
+// bands that fit the server's request size.
 #include "platform/ximage.h"
 
 #include "platform/x11.h"

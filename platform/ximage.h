@@ -1,6 +1,8 @@
 // Copying rectangles of our bottom-up surfaces into X windows. Two roads:
-// shared memory with the server (MIT-SHM: the surface's own pixels are the
-// image, one tiny request per row, no copy), and a plain PutImage of rows
+// shared memory with the server (MIT-SHM: a rectangle's rows are copied, top
+// line first, into a second shared segment, the stage, and sent with one
+// request; only when no stage can be had does each row of the surface's own
+// segment go as a request of its own), and a plain PutImage of rows
 // converted to the screen's pixel format (8-bit surfaces on deep screens go
 // through a 256-entry table of screen pixels).
 #pragma once

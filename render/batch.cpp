@@ -1,7 +1,10 @@
 // Frames in bands over threads: takes the notes of a recorded frame, cuts
-// the rows they draw into bands of about equal work, and replays the notes
-// once per band, each on a thread with its own renderer state, so that the
-// bands fill side by side exactly what one thread would have filled.
+// the rows they draw into bands of about equal work, and draws the notes
+// once per band, each band with a state of its own, so that the bands fill
+// side by side exactly what one thread would have filled. Every note
+// carries what its draw needs (the target, clip, matrix, fill, colour and
+// palette tables, copied when it was noted), so nothing a band draws
+// depends on the state it starts from or on where a batch began or ended.
 #include "render/batch.h"
 
 #include "render/bitmapfill.h"
@@ -12,13 +15,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
-
-constinit thread_local bool PlumeRecording = false;
-constinit thread_local FillBox PlumeLastFill = {0, 0, 0, 0};
 
 namespace {
 
@@ -27,71 +29,80 @@ namespace {
 constexpr double FrameMs = 15.0;
 constexpr double LeastBesidesMs = 4.0;
 
-enum class Op : uint8_t {
-    SelectTarget,
-    Antialias,
-    Matrix,
-    Clip,
-    Palette,
-    DefaultPalette,
-    Colour,
-    TransparentColour,
-    BitmapFill,
-    FillRect,
-    FillPath,
-};
+constexpr uint32_t None = UINT32_MAX;
 
+// What a draw reads of the context record and the colour state, but for
+// the palette tables: copied into every note that follows a change.
+struct DrawSetup {
+    uint8_t* bits;
+    PlumeMatrix matrix;
+    PlumeRect clip, clipDevice;
+    int32_t FillKind, transparencyType, ditherOriginX, ditherOriginY, DepthClass;
+    int32_t width, height, widthDevice, heightDevice, stride, Format16, flatness;
+    uint32_t colourWord, ditherPattern[4];
+    uint8_t paletteMode, antialias, unused[2];
+};
+// No padding: notes compare their setups byte by byte.
+static_assert(std::has_unique_object_representations_v<DrawSetup>);
+
+DrawSetup SetupOf(const PlumeState& st) {
+    DrawSetup d{};
+    d.bits = st.bits;
+    d.matrix = st.matrix;
+    d.clip = st.clip;
+    d.clipDevice = st.clipDevice;
+    d.FillKind = st.FillKind;
+    d.transparencyType = st.transparencyType;
+    d.ditherOriginX = st.ditherOriginX;
+    d.ditherOriginY = st.ditherOriginY;
+    d.DepthClass = st.DepthClass;
+    d.width = st.width;
+    d.height = st.height;
+    d.widthDevice = st.widthDevice;
+    d.heightDevice = st.heightDevice;
+    d.stride = st.stride;
+    d.Format16 = st.Format16;
+    d.flatness = st.flatness;
+    d.colourWord = st.colourWord;
+    std::memcpy(d.ditherPattern, st.ditherPattern, sizeof d.ditherPattern);
+    d.paletteMode = st.paletteMode;
+    d.antialias = st.antialias;
+    return d;
+}
+
+void Apply(PlumeState& st, const DrawSetup& d) {
+    st.bits = d.bits;
+    st.matrix = d.matrix;
+    st.clip = d.clip;
+    st.clipDevice = d.clipDevice;
+    st.clipList = nullptr;
+    st.FillKind = d.FillKind;
+    st.transparencyType = d.transparencyType;
+    st.ditherOriginX = d.ditherOriginX;
+    st.ditherOriginY = d.ditherOriginY;
+    st.DepthClass = d.DepthClass;
+    st.width = d.width;
+    st.height = d.height;
+    st.widthDevice = d.widthDevice;
+    st.heightDevice = d.heightDevice;
+    st.stride = d.stride;
+    st.Format16 = d.Format16;
+    st.flatness = d.flatness;
+    st.colourWord = d.colourWord;
+    std::memcpy(st.ditherPattern, d.ditherPattern, sizeof st.ditherPattern);
+    st.paletteMode = d.paletteMode;
+    st.antialias = d.antialias;
+}
+
+// One draw of the frame and the indices of what it draws with.
 struct Note {
-    Op op;
-    int32_t a = 0; // flag, format16, count, fill rule
-    uint32_t u = 0, v = 0;
-    const void* p = nullptr; // header
-    void* bits = nullptr;
-    PlumeMatrix matrix{};
-    PlumeRect rect{};
+    bool rect;
+    int32_t count = 0, fillRule = 0;
     PlumePoint corners[2]{};
-    size_t at = 0; // into the side buffers: points and verbs, palettes, fills
-    FillBox box{}; // draws: the rows and columns they fill
+    size_t at = 0; // into the points and verbs
+    FillBox box{}; // the rows and columns it fills
+    uint32_t setup = None, fill = None, palette = None;
 };
-
-struct Recorder {
-    std::vector<Note> notes;
-    std::vector<PlumePoint> points;
-    std::vector<uint8_t> verbs;
-    std::vector<LOGPALETTE> palettes;
-    std::vector<BitmapFillArgs> fills;
-    std::vector<RGBQUAD> colours;
-
-    // The state a band starts from: the context as it was when recording began.
-    PlumeContext start{};
-    uint32_t startWord = 0;
-    uint32_t startPattern[4] = {};
-
-    std::vector<RowBand> bands;
-    std::vector<double> bandMs;
-    std::vector<int64_t> rowWork;
-
-    int32_t setting = 1;   // PlumeSetBandThreads
-    int32_t automatic = 1; // bands the automatic setting uses now
-    int32_t lastBands = 1;
-    bool pending = false;   // notes not yet drawn
-    bool direct = false;    // this frame draws straight away (one band)
-    double directStart = 0; // ThreadMs when it began
-    double recordStart = 0; // WallMs when a recorded frame began
-    double presenting = 0;  // PlumeNotePresentTime since this frame began
-    double presentMs = 0;   // what the last frame's presenting took
-
-    void Clear() {
-        notes.clear();
-        points.clear();
-        verbs.clear();
-        palettes.clear();
-        fills.clear();
-        colours.clear();
-    }
-};
-
-Recorder Batch;
 
 double ClockMs(clockid_t clock) {
     timespec t{};
@@ -115,74 +126,13 @@ int32_t MaxThreads() {
     return std::max(1, static_cast<int32_t>(cores / 2));
 }
 
-// ---------------------------------------------------------------- replay
-
-void Replay(const Note& n) {
-    switch (n.op) {
-    case Op::SelectTarget:
-        PlumeSelectTarget(static_cast<const BITMAPINFOHEADER*>(n.p), n.bits, n.a);
-        break;
-    case Op::Antialias:
-        PlumeSetAntialias(n.a);
-        break;
-    case Op::Matrix:
-        PlumeSetMatrix(&n.matrix);
-        break;
-    case Op::Clip:
-        PlumeSetClipRect(&n.rect);
-        break;
-    case Op::Palette:
-        PlumeSetPalette(&Batch.palettes[n.at]);
-        break;
-    case Op::DefaultPalette:
-        PlumeGetDefaultPalette(n.a);
-        break;
-    case Op::Colour:
-        PlumeSetColour(n.u);
-        break;
-    case Op::TransparentColour:
-        PlumeSetTransparentColour(n.u, n.v);
-        break;
-    case Op::BitmapFill:
-        PlumeSetBitmapFillFrom(Batch.fills[n.at]);
-        break;
-    case Op::FillRect:
-        PlumeFillRect(n.corners);
-        break;
-    case Op::FillPath:
-        PlumeFillPath(&Batch.points[n.at], &Batch.verbs[n.at], n.a, static_cast<int>(n.u));
-        break;
-    }
-}
-
-bool Draws(const Note& n) {
-    return n.op == Op::FillRect || n.op == Op::FillPath;
-}
-
-void RunBand(size_t band) {
-    const double t0 = ThreadMs();
-    const Recorder& r = Batch;
-    Plume = r.start;
-    // A bitmap fill's state is not carried over: every frame sets its own.
-    if (Plume.FillKind >= FillAffineBitmap) Plume.FillKind = FillNone;
-    PlumeColourWord = r.startWord;
-    std::memcpy(DitherPattern, r.startPattern, sizeof DitherPattern);
-    const RowBand rows = r.bands[band];
-    PlumeBand = rows;
-    for (const Note& n : r.notes) {
-        if (Draws(n) && (n.box.y1 <= rows.y0 || n.box.y0 >= rows.y1)) continue;
-        Replay(n);
-    }
-    PlumeBand = AllRows;
-    Batch.bandMs[band] = ThreadMs() - t0;
-}
-
-// ---------------------------------------------------------------- threads
-
 // Workers that take bands while a flush runs; the flushing thread takes
-// bands too. Made when first needed, ended at exit.
+// bands too. Each worker draws with a state of its own, made on the worker
+// and bound there. Made when first needed, ended with their recorder.
 class BandPool {
   public:
+    using Job = std::function<void(size_t band, PlumeState& st)>;
+
     ~BandPool() {
         {
             std::lock_guard<std::mutex> hold(lock);
@@ -193,33 +143,40 @@ class BandPool {
             t.join();
     }
 
-    // Runs RunBand(0 .. count - 1) on up to `helpers` workers and this thread.
-    void Run(size_t count, int32_t helpers) {
+    // Runs job(0 .. count - 1) on up to `helpers` workers and this thread,
+    // which draws with `own`.
+    void Run(size_t count, int32_t helpers, PlumeState& own, const Job& work) {
         while (static_cast<int32_t>(threads.size()) < helpers)
             threads.emplace_back([this] { Work(); });
         {
             std::lock_guard<std::mutex> hold(lock);
+            job = &work;
             bandCount = count;
             nextBand = 0;
             finished = 0;
             ++generation;
         }
         wake.notify_all();
-        TakeBands();
+        PlumeState* mine = PlumeBindState(&own);
+        TakeBands(own);
+        PlumeBindState(mine);
         std::unique_lock<std::mutex> hold(lock);
         done.wait(hold, [this] { return finished == bandCount; });
+        job = nullptr;
     }
 
   private:
-    void TakeBands() {
+    void TakeBands(PlumeState& st) {
         for (;;) {
             size_t band;
+            const Job* work;
             {
                 std::lock_guard<std::mutex> hold(lock);
                 if (nextBand >= bandCount) return;
                 band = nextBand++;
+                work = job;
             }
-            RunBand(band);
+            (*work)(band, st);
             bool last;
             {
                 std::lock_guard<std::mutex> hold(lock);
@@ -230,280 +187,290 @@ class BandPool {
     }
 
     void Work() {
+        const std::unique_ptr<PlumeState> st(PlumeCreateState());
+        PlumeBindState(st.get());
         uint64_t seen = 0;
         for (;;) {
             {
                 std::unique_lock<std::mutex> hold(lock);
                 wake.wait(hold, [&] { return stop || generation != seen; });
-                if (stop) return;
+                if (stop) break;
                 seen = generation;
             }
-            TakeBands();
+            TakeBands(*st);
         }
+        PlumeBindState(nullptr);
     }
 
     std::vector<std::thread> threads;
     std::mutex lock;
     std::condition_variable wake, done;
+    const Job* job = nullptr;
     uint64_t generation = 0;
     size_t bandCount = 0, nextBand = 0, finished = 0;
     bool stop = false;
 };
 
-BandPool& Pool() {
-    static BandPool pool;
-    return pool;
-}
-
-// Cuts the rows the notes draw into `count` bands of about equal area.
-void CutBands(int32_t count) {
-    Recorder& r = Batch;
-    int32_t top = INT32_MAX, bottom = INT32_MIN;
-    for (const Note& n : r.notes)
-        if (Draws(n)) {
-            top = std::min(top, n.box.y0);
-            bottom = std::max(bottom, n.box.y1);
-        }
-    r.bands.clear();
-    if (top >= bottom || count <= 1) {
-        r.bands.push_back(AllRows);
-        return;
-    }
-    const size_t rows = static_cast<size_t>(bottom - top);
-    r.rowWork.assign(rows + 1, 0);
-    int64_t total = 0;
-    for (const Note& n : r.notes) {
-        if (!Draws(n)) continue;
-        const int64_t width = std::max(1, n.box.x1 - n.box.x0);
-        r.rowWork[static_cast<size_t>(n.box.y0 - top)] += width;
-        r.rowWork[static_cast<size_t>(n.box.y1 - top)] -= width;
-        total += width * (n.box.y1 - n.box.y0);
-    }
-    int32_t from = INT32_MIN;
-    int64_t running = 0, perRow = 0, done = 0;
-    for (size_t y = 0; y < rows && static_cast<int32_t>(r.bands.size()) + 1 < count; ++y) {
-        perRow += r.rowWork[y];
-        running += perRow;
-        // The next cut where the work so far reaches its share.
-        if (running * count >= total * (static_cast<int64_t>(r.bands.size()) + 1)) {
-            const int32_t cut = top + static_cast<int32_t>(y) + 1;
-            r.bands.push_back({from, cut});
-            from = cut;
-            done = running;
-        }
-    }
-    (void)done;
-    r.bands.push_back({from, INT32_MAX});
-}
-
-int32_t BandsWanted() {
-    const Recorder& r = Batch;
-    return r.setting == 0 ? r.automatic : r.setting;
-}
-
-void Adapt(double workMs, double wallMs, double besidesMs) {
-    Recorder& r = Batch;
-    if (r.setting != 0) return;
-    r.automatic = AutomaticBands(r.automatic, workMs, wallMs, BandBudgetMs(besidesMs), MaxThreads());
-}
-
-template <class T> size_t Push(std::vector<T>& v, const T& value) {
+template <class T> uint32_t Push(std::vector<T>& v, const T& value) {
     v.push_back(value);
-    return v.size() - 1;
-}
-
-void Add(Note n) {
-    Batch.notes.push_back(n);
-    Batch.pending = true;
+    return static_cast<uint32_t>(v.size() - 1);
 }
 
 } // namespace
 
-// ---------------------------------------------------------------- notes
+// The batch of one state: its notes, the copies they index, the bands and
+// the workers that draw them, and the timing the automatic count follows.
+class BatchRecorder {
+  public:
+    std::vector<Note> notes;
+    std::vector<PlumePoint> points;
+    std::vector<uint8_t> verbs;
+    std::vector<DrawSetup> setups;
+    std::vector<BitmapFillParams> fills;
+    std::vector<PlumeContext> palettes;     // the record whole, for its palette tables
+    uint64_t fillSeen = 0, paletteSeen = 0; // generations of the last copies
 
-void RecordSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) {
-    Note n{Op::SelectTarget};
-    n.p = header;
-    n.bits = bits;
-    n.a = format16;
-    Add(n);
-}
-void RecordAntialias(int flag) {
-    Note n{Op::Antialias};
-    n.a = flag;
-    Add(n);
-}
-void RecordMatrix(const PlumeMatrix& matrix) {
-    Note n{Op::Matrix};
-    n.matrix = matrix;
-    Add(n);
-}
-void RecordClip(const PlumeRect& clip) {
-    Note n{Op::Clip};
-    n.rect = clip;
-    Add(n);
-}
-void RecordPalette(const LOGPALETTE& palette) {
-    Note n{Op::Palette};
-    n.at = Push(Batch.palettes, palette);
-    Add(n);
-}
-void RecordDefaultPalette(int modeFlag) {
-    Note n{Op::DefaultPalette};
-    n.a = modeFlag;
-    Add(n);
-}
-void RecordColour(uint32_t colour) {
-    Note n{Op::Colour};
-    n.u = colour;
-    Add(n);
-}
-void RecordTransparentColour(uint32_t colour, uint32_t transparency) {
-    Note n{Op::TransparentColour};
-    n.u = colour;
-    n.v = transparency;
-    Add(n);
-}
-void RecordBitmapFill(const BitmapFillArgs& args) {
-    BitmapFillArgs f = args;
-    Note n{Op::BitmapFill};
-    if (f.colourTable) {
-        // As many entries as the fill reads: 2^bits of a palettised picture.
-        const int bits = f.header ? f.header->biBitCount : 0;
-        const size_t entries = bits >= 1 && bits <= 8 ? size_t{1} << bits : 0;
-        const size_t at = Batch.colours.size();
-        Batch.colours.insert(Batch.colours.end(), f.colourTable, f.colourTable + entries);
-        f.colourTable = nullptr;
-        n.v = static_cast<uint32_t>(at); // the copy's place, fixed up at the flush
-        n.u = 1;
+    std::vector<RowBand> bands;
+    std::vector<double> bandMs;
+    std::vector<int64_t> rowWork;
+    BandPool pool;
+    std::unique_ptr<PlumeState> flushState{PlumeCreateState()}; // the bands the flushing thread draws
+
+    int32_t setting = 1;   // PlumeSetBandThreads
+    int32_t automatic = 1; // bands the automatic setting uses now
+    int32_t lastBands = 1;
+    bool direct = false;    // this frame draws straight away (one band)
+    double directStart = 0; // ThreadMs when it began
+    double recordStart = 0; // WallMs when a recorded frame began
+    double presenting = 0;  // PlumeNotePresentTime since this frame began
+    double presentMs = 0;   // what the last frame's presenting took
+
+    void Clear() {
+        notes.clear();
+        points.clear();
+        verbs.clear();
+        setups.clear();
+        fills.clear();
+        palettes.clear();
+        fillSeen = paletteSeen = 0;
     }
-    n.at = Push(Batch.fills, f);
-    Add(n);
+
+    int32_t BandsWanted() const { return setting == 0 ? automatic : setting; }
+
+    void Adapt(double workMs, double wallMs, double besidesMs) {
+        if (setting != 0) return;
+        automatic = AutomaticBands(automatic, workMs, wallMs, BandBudgetMs(besidesMs), MaxThreads());
+    }
+
+    // Copies of what the draw about to be noted reads, where it changed
+    // since the last note.
+    void Add(PlumeState& st, ::Note n) {
+        const DrawSetup now = SetupOf(st);
+        if (setups.empty() || std::memcmp(&setups.back(), &now, sizeof now) != 0) setups.push_back(now);
+        n.setup = static_cast<uint32_t>(setups.size() - 1);
+        if (st.FillKind >= FillAffineBitmap) {
+            if (fills.empty() || fillSeen != st.fillGeneration) {
+                fills.push_back(st.bitmap);
+                fillSeen = st.fillGeneration;
+            }
+            n.fill = static_cast<uint32_t>(fills.size() - 1);
+        }
+        // Only pictures on 8-bit targets read the palette tables (flat
+        // colours carry their pattern).
+        if (st.DepthClass == Depth8Bit) {
+            if (palettes.empty() || paletteSeen != st.paletteGeneration) {
+                palettes.push_back(st);
+                paletteSeen = st.paletteGeneration;
+            }
+            n.palette = static_cast<uint32_t>(palettes.size() - 1);
+        }
+        notes.push_back(n);
+    }
+
+    // Draws the notes that reach the rows of `rows` with st, copying in each
+    // note's setup, fill and palette as they change.
+    void DrawBand(PlumeState& st, RowBand rows) const {
+        uint32_t setup = None, fill = None, palette = None;
+        st.band = rows;
+        for (const ::Note& n : notes) {
+            if (n.box.y1 <= rows.y0 || n.box.y0 >= rows.y1) continue;
+            if (n.palette != None && n.palette != palette) {
+                static_cast<PlumeContext&>(st) = palettes[n.palette];
+                palette = n.palette;
+                setup = None;
+            }
+            if (n.setup != setup) {
+                Apply(st, setups[n.setup]);
+                setup = n.setup;
+            }
+            if (n.fill != None && n.fill != fill) {
+                static_cast<BitmapFillParams&>(st.bitmap) = fills[n.fill];
+                BuildFillRows(st.bitmap);
+                fill = n.fill;
+            }
+            if (n.rect)
+                FillRectOn(st, n.corners);
+            else
+                FillPathOn(st, &points[n.at], &verbs[n.at], n.count, n.fillRule);
+        }
+        st.band = AllRows;
+    }
+
+    // Cuts the rows the notes draw into `count` bands of about equal area.
+    void CutBands(int32_t count) {
+        int32_t top = INT32_MAX, bottom = INT32_MIN;
+        for (const ::Note& n : notes) {
+            top = std::min(top, n.box.y0);
+            bottom = std::max(bottom, n.box.y1);
+        }
+        bands.clear();
+        if (top >= bottom || count <= 1) {
+            bands.push_back(AllRows);
+            return;
+        }
+        const size_t rows = static_cast<size_t>(bottom - top);
+        rowWork.assign(rows + 1, 0);
+        int64_t total = 0;
+        for (const ::Note& n : notes) {
+            const int64_t width = std::max(1, n.box.x1 - n.box.x0);
+            rowWork[static_cast<size_t>(n.box.y0 - top)] += width;
+            rowWork[static_cast<size_t>(n.box.y1 - top)] -= width;
+            total += width * (n.box.y1 - n.box.y0);
+        }
+        int32_t from = INT32_MIN;
+        int64_t running = 0, perRow = 0;
+        for (size_t y = 0; y < rows && static_cast<int32_t>(bands.size()) + 1 < count; ++y) {
+            perRow += rowWork[y];
+            running += perRow;
+            // The next cut where the work so far reaches its share.
+            if (running * count >= total * (static_cast<int64_t>(bands.size()) + 1)) {
+                const int32_t cut = top + static_cast<int32_t>(y) + 1;
+                bands.push_back({from, cut});
+                from = cut;
+            }
+        }
+        bands.push_back({from, INT32_MAX});
+    }
+
+    void Flush() {
+        if (notes.empty()) return;
+        const double recordMs = WallMs() - recordStart;
+        CutBands(BandsWanted());
+        const size_t count = bands.size();
+        bandMs.assign(count, 0.0);
+        const double drawStart = WallMs();
+        pool.Run(count, std::min<int32_t>(static_cast<int32_t>(count), MaxThreads()) - 1, *flushState,
+                 [this](size_t band, PlumeState& st) {
+                     const double t0 = ThreadMs();
+                     DrawBand(st, bands[band]);
+                     bandMs[band] = ThreadMs() - t0;
+                 });
+        const double drawMs = WallMs() - drawStart;
+        lastBands = static_cast<int32_t>(count);
+        double work = 0;
+        for (double ms : bandMs)
+            work += ms;
+        Adapt(work, drawMs, recordMs + presentMs);
+        Clear();
+        recordStart = WallMs();
+    }
+};
+
+void BatchRecorderDelete::operator()(BatchRecorder* batch) const {
+    delete batch;
 }
-void RecordFillRect(const PlumePoint* corners) {
-    if (!corners || PlumeLastFill.y0 >= PlumeLastFill.y1) return;
-    Note n{Op::FillRect};
+
+namespace {
+
+BatchRecorder& RecorderOf(PlumeState& st) {
+    if (!st.batch) st.batch.reset(new BatchRecorder);
+    return *st.batch;
+}
+
+} // namespace
+
+void RecordFillRect(PlumeState& st, const PlumePoint* corners) {
+    if (!corners || st.lastFill.y0 >= st.lastFill.y1) return;
+    Note n{true};
     n.corners[0] = corners[0];
     n.corners[1] = corners[1];
-    n.box = PlumeLastFill;
-    Add(n);
+    n.box = st.lastFill;
+    RecorderOf(st).Add(st, n);
 }
-void RecordFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
-    if (!points || !verbs || count <= 0 || PlumeLastFill.y0 >= PlumeLastFill.y1) return;
-    Note n{Op::FillPath};
-    n.at = Batch.points.size();
-    Batch.points.insert(Batch.points.end(), points, points + count);
-    Batch.verbs.insert(Batch.verbs.end(), verbs, verbs + count);
-    n.a = count;
-    n.u = static_cast<uint32_t>(fillRule);
-    n.box = PlumeLastFill;
-    Add(n);
+
+void RecordFillPath(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
+    if (!points || !verbs || count <= 0 || st.lastFill.y0 >= st.lastFill.y1) return;
+    BatchRecorder& r = RecorderOf(st);
+    Note n{false};
+    n.at = r.points.size();
+    r.points.insert(r.points.end(), points, points + count);
+    r.verbs.insert(r.verbs.end(), verbs, verbs + count);
+    n.count = count;
+    n.fillRule = fillRule;
+    n.box = st.lastFill;
+    r.Add(st, n);
 }
 
 // ---------------------------------------------------------------- interface
 
 int PlumeSetBandThreads(int threads) {
-    Batch.setting = std::max(0, threads);
-    if (Batch.setting == 0) Batch.automatic = 1;
+    BatchRecorder& r = RecorderOf(PlumeCurrentState());
+    r.setting = std::max(0, threads);
+    if (r.setting == 0) r.automatic = 1;
     return 0;
 }
 
 int PlumeBeginBatch() {
-    Recorder& r = Batch;
+    PlumeState& st = PlumeCurrentState();
+    BatchRecorder& r = RecorderOf(st);
     r.presentMs = r.presenting;
     r.presenting = 0;
     // A batch left open is drawn now; a frame with no end tells nothing of its work.
     r.direct = false;
     PlumeEndBatch();
     r.Clear();
-    r.pending = false;
-    r.direct = BandsWanted() <= 1;
+    r.direct = r.BandsWanted() <= 1;
     if (r.direct) {
         r.directStart = ThreadMs();
         return 0;
     }
     r.recordStart = WallMs();
-    r.start = Plume;
-    r.startWord = PlumeColourWord;
-    std::memcpy(r.startPattern, DitherPattern, sizeof DitherPattern);
-    PlumeRecording = true;
-    PlumeBand = {0, 0};
+    st.recording = true;
+    st.band = {0, 0};
     return 0;
 }
 
 int PlumeFlushBatch() {
-    Recorder& r = Batch;
-    if (!PlumeRecording || !r.pending) return 0;
-    // Colour tables copied while noting, now at their final addresses.
-    for (const Note& n : r.notes)
-        if (n.op == Op::BitmapFill && n.u) r.fills[n.at].colourTable = &r.colours[n.v];
-    const double recordMs = WallMs() - r.recordStart;
-    const int32_t wanted = BandsWanted();
-    CutBands(wanted);
-    const size_t count = r.bands.size();
-    r.bandMs.assign(count, 0.0);
-    // The recording thread's own state, put back after it drew its bands.
-    const PlumeContext mine = Plume;
-    const uint32_t word = PlumeColourWord;
-    uint32_t pattern[4];
-    std::memcpy(pattern, DitherPattern, sizeof pattern);
-    PlumeRecording = false;
-    const double drawStart = WallMs();
-    Pool().Run(count, std::min<int32_t>(static_cast<int32_t>(count), MaxThreads()) - 1);
-    const double drawMs = WallMs() - drawStart;
-    PlumeRecording = true;
-    Plume = mine;
-    PlumeColourWord = word;
-    std::memcpy(DitherPattern, pattern, sizeof pattern);
-    PlumeBand = {0, 0};
-    r.lastBands = static_cast<int32_t>(count);
-    double work = 0;
-    for (double ms : r.bandMs)
-        work += ms;
-    Adapt(work, drawMs, recordMs + r.presentMs);
-    // What is drawn is drawn: later notes start from the state reached now,
-    // a current bitmap fill included.
-    r.recordStart = WallMs();
-    r.start = Plume;
-    r.startWord = PlumeColourWord;
-    std::memcpy(r.startPattern, DitherPattern, sizeof DitherPattern);
-    std::optional<BitmapFillArgs> fill;
-    std::vector<RGBQUAD> colours;
-    for (const Note& n : r.notes)
-        if (n.op == Op::BitmapFill) fill = r.fills[n.at];
-    if (fill && fill->colourTable) {
-        const RGBQUAD* table = fill->colourTable;
-        colours.assign(table, table + (size_t{1} << fill->header->biBitCount));
-        fill->colourTable = colours.data();
-    }
-    r.Clear();
-    if (fill && Plume.FillKind >= FillAffineBitmap) {
-        PlumeRecording = false;
-        RecordBitmapFill(*fill);
-        PlumeRecording = true;
-    }
-    r.pending = false;
+    PlumeState& st = PlumeCurrentState();
+    if (st.recording) st.batch->Flush();
     return 0;
 }
 
 int PlumeEndBatch() {
-    Recorder& r = Batch;
+    PlumeState& st = PlumeCurrentState();
+    if (!st.batch) return 0;
+    BatchRecorder& r = *st.batch;
     if (r.direct) {
         r.direct = false;
         r.lastBands = 1;
         const double work = ThreadMs() - r.directStart;
-        Adapt(work, work, r.presentMs);
+        r.Adapt(work, work, r.presentMs);
         return 0;
     }
-    if (!PlumeRecording) return 0;
-    PlumeFlushBatch();
-    PlumeRecording = false;
-    PlumeBand = AllRows;
+    if (!st.recording) return 0;
+    r.Flush();
+    st.recording = false;
+    st.band = AllRows;
     return 0;
 }
 
 void PlumeNotePresentTime(double ms) {
-    if (ms > 0 && ms < 1e6) Batch.presenting += ms;
+    if (ms > 0 && ms < 1e6) RecorderOf(PlumeCurrentState()).presenting += ms;
+}
+
+int PlumeLastBatchBands() {
+    PlumeState& st = PlumeCurrentState();
+    return st.batch ? st.batch->lastBands : 1;
 }
 
 // The automatic count follows the last frame: as many bands as keep each
@@ -522,8 +489,4 @@ int32_t AutomaticBands(int32_t current, double workMs, double wallMs, double bud
 
 double BandBudgetMs(double besidesMs) {
     return std::max(3.0, FrameMs - std::max(LeastBesidesMs, besidesMs + 1.0));
-}
-
-int PlumeLastBatchBands() {
-    return Batch.lastBands;
 }

@@ -1,26 +1,19 @@
-// Internal side of frames in bands (plume.h, PlumeBeginBatch): while a
-// thread records, every public operation notes itself here after running as
-// usual, drawing operations with an empty band, so that they work out their
-// results and the changed box but touch no pixel. The flush replays the
-// notes once per band, on as many threads as the frame needs.
+// Internal side of frames in bands (plume.h, PlumeBeginBatch): while a state
+// records, every drawing operation runs as usual with an empty band, so that
+// it works out its result and changed box but touches no pixel, and then
+// notes itself with everything its draw needs. The flush draws the notes
+// once per band, each band with a state of its own, on as many threads as
+// the frame needs.
 #pragma once
 
 #include "render/plume.h"
+#include "render/state.h"
 #include "render/tiledimage.h"
 
 #include <cstdint>
 
-extern thread_local constinit bool PlumeRecording;
-
-// The pixel box of the last fill's rows before any band was applied (x1, y1
-// exclusive), set by BeginBandRows; empty when it drew no row.
-struct FillBox {
-    int32_t x0, y0, x1, y1;
-};
-extern thread_local constinit FillBox PlumeLastFill;
-
-// A bitmap fill's arguments, as the four Plume*BitmapFill calls take them
-// and as a note keeps them: a tiled copy when `tiled` is set, else the DIB.
+// A bitmap fill's arguments, as the four Plume*BitmapFill calls take them:
+// a tiled copy when `tiled` is set, else the DIB. Read during the call only.
 struct BitmapFillArgs {
     bool perspective;
     const BITMAPINFOHEADER* header;
@@ -29,26 +22,22 @@ struct BitmapFillArgs {
     uint32_t flags;
     PlumePoint points[4]; // the affine forms use the first three
     uint32_t tint;
-    const RGBQUAD* colourTable; // copied when noted: callers may reuse theirs
-    const uint8_t* tables[4];   // red, green, blue, alpha; kept by pointer
+    const RGBQUAD* colourTable;
+    const uint8_t* tables[4]; // red, green, blue, alpha
     int32_t offset;
 };
 
-void RecordSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16);
-void RecordAntialias(int flag);
-void RecordMatrix(const PlumeMatrix& matrix);
-void RecordClip(const PlumeRect& clip);
-void RecordPalette(const LOGPALETTE& palette);
-void RecordDefaultPalette(int modeFlag);
-void RecordColour(uint32_t colour);
-void RecordTransparentColour(uint32_t colour, uint32_t transparency);
-void RecordBitmapFill(const BitmapFillArgs& args);
-// What every bitmap fill call comes to (render/bitmapfill.cpp): notes the
-// fill while a batch records, then sets it up.
+// What every bitmap fill call comes to (render/bitmapfill.cpp).
 int PlumeSetBitmapFillFrom(const BitmapFillArgs& args);
-// After the operation ran: noted only when it had rows to draw.
-void RecordFillRect(const PlumePoint* corners);
-void RecordFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);
+
+// The draws themselves, on the state given: what the entry points run on
+// the bound state and the bands on theirs.
+int FillRectOn(PlumeState& st, const PlumePoint* corners);
+int FillPathOn(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);
+
+// After a draw ran on a recording state: noted when it had rows to draw.
+void RecordFillRect(PlumeState& st, const PlumePoint* corners);
+void RecordFillPath(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int count, int fillRule);
 
 // The automatic band count, kept apart to be checked on its own. The budget
 // is what one band's drawing may take of the saver's 15 ms frame when the

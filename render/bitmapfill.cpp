@@ -7,17 +7,22 @@
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
+#include "render/state.h"
 #include "render/tiledimage.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-constinit thread_local BitmapFillState BitmapFill{};
-
-const uint8_t FiveToEight[32] = {0,   8,   16,  24,  33,  41,  49,  57,  66,  74,  82,
-                                 90,  99,  107, 115, 123, 132, 140, 148, 156, 165, 173,
-                                 181, 189, 198, 206, 214, 222, 231, 239, 247, 255};
+namespace {
+constexpr std::array<uint8_t, 32> MakeFiveToEight() {
+    std::array<uint8_t, 32> t{};
+    for (uint32_t c = 0; c < 32; ++c)
+        t[c] = FiveBitsRepeated(c);
+    return t;
+}
+} // namespace
+constexpr std::array<uint8_t, 32> FiveToEight = MakeFiveToEight();
 
 int64_t SaturateToInt64(double value) {
     if (!(value == value)) return 0;
@@ -73,10 +78,23 @@ bool SizeAccepted(const BITMAPINFOHEADER* h) {
 }
 
 void BuildRows(const uint8_t** rows, const void* bits, int32_t W, int32_t H, int32_t bpp) {
-    const int64_t stride = (static_cast<int64_t>(W) * bpp + 31) / 32 * 4;
+    const int64_t stride = DibRowBytes(W, bpp);
     const uint8_t* p = static_cast<const uint8_t*>(bits);
     for (int32_t i = 0; i < H; ++i)
         rows[i] = p + i * stride;
+}
+
+void BuildSourceRows(BitmapFillState& s) {
+    if (s.sourceTiled) {
+        for (int32_t v = 0; v < s.H; ++v)
+            s.SourceRows[v] = reinterpret_cast<const uint8_t*>(TiledRow(*s.sourceTiled, v));
+    } else {
+        BuildRows(s.SourceRows, s.sourceBits, s.W, s.H, s.sourceBpp);
+    }
+}
+
+void BuildMaskRows(BitmapFillState& s) {
+    BuildRows(s.maskRows, s.maskBits, s.maskWalk.W, s.maskWalk.H, 8);
 }
 
 // The value congruent to x modulo p that lies in [-p/2, p/2): twice x
@@ -131,8 +149,7 @@ int32_t ReduceBrick(int32_t mode, int32_t offset, int32_t W, int32_t H) {
 
 // Device position of a user point with 10 fraction bits: the 64-bit
 // transform result (2^-30 pixel, wrapping like PlumeTransform) shifted by 20.
-void DeviceFixed10(PlumePoint p, int64_t& x, int64_t& y) {
-    const PlumeMatrix& m = Plume.matrix;
+void DeviceFixed10(const PlumeMatrix& m, PlumePoint p, int64_t& x, int64_t& y) {
     uint64_t X = static_cast<uint64_t>(static_cast<int64_t>(m.a) * p.x) +
                  static_cast<uint64_t>(static_cast<int64_t>(m.c) * p.y) + static_cast<uint64_t>(m.e);
     uint64_t Y = static_cast<uint64_t>(static_cast<int64_t>(m.b) * p.x) +
@@ -142,8 +159,7 @@ void DeviceFixed10(PlumePoint p, int64_t& x, int64_t& y) {
 }
 
 // Device pixels of a user point, in doubles (the full transform).
-void DeviceDouble(PlumePoint p, double& x, double& y) {
-    const PlumeMatrix& m = Plume.matrix;
+void DeviceDouble(const PlumeMatrix& m, PlumePoint p, double& x, double& y) {
     x = (static_cast<double>(m.a) * p.x + static_cast<double>(m.c) * p.y + static_cast<double>(m.e)) *
         PixelsPerUnit;
     y = (static_cast<double>(m.b) * p.x + static_cast<double>(m.d) * p.y + static_cast<double>(m.f)) *
@@ -151,8 +167,7 @@ void DeviceDouble(PlumePoint p, double& x, double& y) {
 }
 
 // The linear part of the transform applied to a user vector, in pixels.
-void DeviceVector(PlumePoint from, PlumePoint to, double& x, double& y) {
-    const PlumeMatrix& m = Plume.matrix;
+void DeviceVector(const PlumeMatrix& m, PlumePoint from, PlumePoint to, double& x, double& y) {
     const double dx = static_cast<double>(static_cast<int64_t>(to.x) - from.x);
     const double dy = static_cast<double>(static_cast<int64_t>(to.y) - from.y);
     x = (m.a * dx + m.c * dy) * PixelsPerUnit;
@@ -165,14 +180,14 @@ struct AffineDoubles {
 
 // Affine mapping of a W x H image by origin, width and height points.
 // False when the parallelogram is degenerate.
-bool SetUpWalk(AffineWalk& w, AffineDoubles& d, int32_t mode, int32_t W, int32_t H, int32_t offset,
-               PlumePoint origin, PlumePoint widthPoint, PlumePoint heightPoint) {
+bool SetUpWalk(const PlumeMatrix& m, AffineWalk& w, AffineDoubles& d, int32_t mode, int32_t W, int32_t H,
+               int32_t offset, PlumePoint origin, PlumePoint widthPoint, PlumePoint heightPoint) {
     double Ux, Uy, Vx, Vy;
-    DeviceVector(origin, widthPoint, Ux, Uy);
-    DeviceVector(origin, heightPoint, Vx, Vy);
+    DeviceVector(m, origin, widthPoint, Ux, Uy);
+    DeviceVector(m, origin, heightPoint, Vx, Vy);
     const double det = Ux * Vy - Uy * Vx;
     if ((Ux == 0 && Uy == 0) || (Vx == 0 && Vy == 0) || det == 0) return false;
-    DeviceFixed10(origin, w.originX, w.originY);
+    DeviceFixed10(m, origin, w.originX, w.originY);
     const double f = Two22 / det;
     d = {Vy * W * f, -Uy * H * f, -Vx * W * f, Ux * H * f};
     w.W = W;
@@ -200,8 +215,7 @@ void WalkNextRow(AffineWalk& w) {
 
 // Kind 21: q does not vary along a row, so each row is an affine walk of
 // its own with origin x 0 and the pixel centre at x + 1/2.
-void FourPointRow(int32_t y) {
-    BitmapFillState& s = BitmapFill;
+void FourPointRow(BitmapFillState& s, int32_t y) {
     AffineWalk& w = s.rowWalk;
     const double scale = Two22 / (s.K * y + s.L) * 1024;
     w.dudX = SaturateToInt64(s.Wa * scale);
@@ -211,8 +225,7 @@ void FourPointRow(int32_t y) {
     ReduceSteps(s.SamplingMode, w);
 }
 
-void SetRow(int32_t y) {
-    BitmapFillState& s = BitmapFill;
+void SetRow(BitmapFillState& s, int32_t y) {
     s.y = y;
     switch (s.fillKind) {
     case FillAffineBitmap:
@@ -224,7 +237,7 @@ void SetRow(int32_t y) {
         s.rowD = s.K * y + s.L;
         break;
     default:
-        FourPointRow(y);
+        FourPointRow(s, y);
         break;
     }
     if (s.maskActive) WalkRow(s.maskWalk, y);
@@ -232,12 +245,13 @@ void SetRow(int32_t y) {
 
 // Validation in the documented order, then the parts both forms share:
 // rows, colour conversion, tint, sampler index. Returns 0 or an error code + 1.
-uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, uint32_t tint,
-                 const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
+uint32_t Prepare(PlumeState& st, const BITMAPINFOHEADER* header, const void* bits, uint32_t flags,
+                 uint32_t tint, const RGBQUAD* colourTable, const uint8_t* tableR, const uint8_t* tableG,
                  const uint8_t* tableB, const uint8_t* tableA, int32_t offset,
                  const PlumeTiledImage* tiled = nullptr) {
-    BitmapFillState& s = BitmapFill;
-    Plume.FillKind = FillNone;
+    BitmapFillState& s = st.bitmap;
+    ++st.fillGeneration;
+    st.FillKind = FillNone;
     s.fillKind = FillNone;
     s.maskActive = false;
     s.tiled = false;
@@ -261,18 +275,16 @@ uint32_t Prepare(const BITMAPINFOHEADER* header, const void* bits, uint32_t flag
 
     s.transparencyType = type;
     s.amount = PlumeTransparencyAmount(transparency);
-    Plume.transparencyType = type;
+    st.transparencyType = type;
     s.SourceFormat = format;
     s.W = header->biWidth;
     s.H = header->biHeight;
     s.SamplingMode = mode;
     s.BrickOffset = offset;
-    if (tiled) {
-        for (int32_t v = 0; v < s.H; ++v)
-            s.SourceRows[v] = reinterpret_cast<const uint8_t*>(TiledRow(*tiled, v));
-    } else {
-        BuildRows(s.SourceRows, bits, s.W, s.H, BitsPerPixel(format));
-    }
+    s.sourceTiled = tiled;
+    s.sourceBits = bits;
+    s.sourceBpp = BitsPerPixel(format);
+    BuildSourceRows(s);
 
     // Missing channel tables are the identity.
     const uint8_t* tables[4] = {tableR, tableG, tableB, tableA};
@@ -318,26 +330,26 @@ int Fail(uint32_t codePlusOne) {
     return PlumeFail(codePlusOne - 1);
 }
 
-void Activate(int32_t kind) {
-    BitmapFillState& s = BitmapFill;
+void Activate(PlumeState& st, int32_t kind) {
+    BitmapFillState& s = st.bitmap;
     s.fillKind = kind;
-    Plume.FillKind = kind;
+    st.FillKind = kind;
     if (s.tiled) {
         const int32_t slot = s.SamplingMode * TiledFetchCount + s.tiledFetch;
         if (kind == FillPerspectiveBitmap)
-            ActiveSampler = TiledPerspectiveSamplers[slot];
+            st.bitmap.active = TiledPerspectiveSamplers[slot];
         else if (kind == FillAffineBitmap)
-            ActiveSampler = TiledAffineSamplers[slot].fixedSteps;
+            st.bitmap.active = TiledAffineSamplers[slot].fixedSteps;
         else
-            ActiveSampler = TiledAffineSamplers[slot].rowSteps;
+            st.bitmap.active = TiledAffineSamplers[slot].rowSteps;
         return;
     }
     if (kind == FillPerspectiveBitmap)
-        ActiveSampler = PerspectiveSamplers[s.SamplerIndex].sample;
+        st.bitmap.active = PerspectiveSamplers[s.SamplerIndex].sample;
     else if (kind == FillAffineBitmap)
-        ActiveSampler = AffineSamplers[s.SamplerIndex].fixedSteps;
+        st.bitmap.active = AffineSamplers[s.SamplerIndex].fixedSteps;
     else
-        ActiveSampler = AffineSamplers[s.SamplerIndex].rowSteps;
+        st.bitmap.active = AffineSamplers[s.SamplerIndex].rowSteps;
 }
 
 const bool Registered = RegisterFillKind(FillAffineBitmap, &ChooseBitmapPipeline) &&
@@ -346,18 +358,24 @@ const bool Registered = RegisterFillKind(FillAffineBitmap, &ChooseBitmapPipeline
 
 } // namespace
 
-void BitmapBeginFill(int32_t firstRow) {
-    PipelineBeginRows(firstRow);
-    BitmapFillState& s = BitmapFill;
+void BuildFillRows(BitmapFillState& fill) {
+    if (fill.fillKind == FillNone) return;
+    BuildSourceRows(fill);
+    if (fill.maskActive) BuildMaskRows(fill);
+}
+
+void BitmapBeginFill(PlumeState& st, int32_t firstRow) {
+    PipelineBeginRows(st, firstRow);
+    BitmapFillState& s = st.bitmap;
     // Kind 20 steps its row values by additions from the fill's first row,
     // so a band that starts lower takes the same steps; the other kinds
     // compute every row exactly.
-    const int32_t origin = std::min(PlumeRow.originRow, firstRow);
+    const int32_t origin = std::min(st.row.originRow, firstRow);
     if (s.fillKind != FillPerspectiveBitmap || origin == firstRow) {
-        SetRow(firstRow);
+        SetRow(s, firstRow);
         return;
     }
-    SetRow(origin);
+    SetRow(s, origin);
     for (int32_t y = origin; y < firstRow; ++y) {
         s.rowN += s.Wb;
         s.rowM += s.He;
@@ -367,9 +385,9 @@ void BitmapBeginFill(int32_t firstRow) {
     if (s.maskActive) WalkRow(s.maskWalk, firstRow);
 }
 
-void BitmapEndRow() {
-    PipelineNextRow();
-    BitmapFillState& s = BitmapFill;
+void BitmapEndRow(PlumeState& st) {
+    PipelineNextRow(st);
+    BitmapFillState& s = st.bitmap;
     ++s.y;
     switch (s.fillKind) {
     case FillAffineBitmap:
@@ -381,7 +399,7 @@ void BitmapEndRow() {
         s.rowD += s.K;
         break;
     default:
-        FourPointRow(s.y);
+        FourPointRow(s, s.y);
         break;
     }
     if (s.maskActive) WalkNextRow(s.maskWalk);
@@ -390,31 +408,32 @@ void BitmapEndRow() {
 namespace {
 
 // The affine mapping once the image is prepared (Prepare returned 0).
-int AffineFill(uint32_t tint, int32_t offset, PlumePoint origin, PlumePoint widthPoint,
+int AffineFill(PlumeState& st, uint32_t tint, int32_t offset, PlumePoint origin, PlumePoint widthPoint,
                PlumePoint heightPoint) {
-    BitmapFillState& s = BitmapFill;
+    BitmapFillState& s = st.bitmap;
     AffineDoubles d;
     // A flat parallelogram fills with the tint; the amount is not passed on,
     // so types 4-6 come out opaque.
-    if (!SetUpWalk(s.walk, d, s.SamplingMode, s.W, s.H, offset, origin, widthPoint, heightPoint))
+    if (!SetUpWalk(st.matrix, s.walk, d, s.SamplingMode, s.W, s.H, offset, origin, widthPoint, heightPoint))
         return PlumeSetTransparentColour(tint, static_cast<uint32_t>(s.transparencyType));
     s.dudXf = d.dudX;
     s.dvdXf = d.dvdX;
     s.dudYf = d.dudY;
     s.dvdYf = d.dvdY;
-    Activate(FillAffineBitmap);
+    Activate(st, FillAffineBitmap);
     return 0;
 }
 
 // The projective mapping once the image is prepared.
-int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, PlumePoint corner2,
-                    PlumePoint corner3) {
-    BitmapFillState& s = BitmapFill;
+int PerspectiveFill(PlumeState& st, int32_t offset, PlumePoint corner0, PlumePoint corner1,
+                    PlumePoint corner2, PlumePoint corner3) {
+    BitmapFillState& s = st.bitmap;
     double x0, y0, x1, y1, x2, y2, x3, y3;
-    DeviceDouble(corner0, x0, y0);
-    DeviceDouble(corner1, x1, y1);
-    DeviceDouble(corner2, x2, y2);
-    DeviceDouble(corner3, x3, y3);
+    const PlumeMatrix& m = st.matrix;
+    DeviceDouble(m, corner0, x0, y0);
+    DeviceDouble(m, corner1, x1, y1);
+    DeviceDouble(m, corner2, x2, y2);
+    DeviceDouble(m, corner3, x3, y3);
 
     // The projective map of the unit square onto P0..P3, inverted: s = (aX +
     // bY + c) / q, t = (dX + eY + f) / q, q = den X + K Y + L.
@@ -448,7 +467,7 @@ int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, Plum
         s.rowWalk.originX = 0;
         s.rowWalk.originY = 0;
         s.rowWalk.dudY = s.rowWalk.dvdY = 0;
-        Activate(FillFourPointAffineBitmap);
+        Activate(st, FillFourPointAffineBitmap);
         return 0;
     }
     // Partial fractions: s = a' + (b' Y + c') / (X + K' Y + L').
@@ -458,7 +477,7 @@ int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, Plum
     s.Wa = W * ap - 0.5, s.Wb = W * bp, s.Wc = W * cp;
     s.Hd = H * dp - 0.5, s.He = H * ep, s.Hf = H * fp;
     s.K = Kp, s.L = Lp;
-    Activate(FillPerspectiveBitmap);
+    Activate(st, FillPerspectiveBitmap);
     return 0;
 }
 
@@ -466,14 +485,14 @@ int PerspectiveFill(int32_t offset, PlumePoint corner0, PlumePoint corner1, Plum
 
 int PlumeSetBitmapFillFrom(const BitmapFillArgs& a) {
     (void)Registered;
-    if (PlumeRecording) RecordBitmapFill(a);
+    PlumeState& st = PlumeCurrentState();
     const uint8_t* const* t = a.tables;
-    if (uint32_t code = Prepare(a.header, a.bits, a.flags, a.tint, a.colourTable, t[0], t[1], t[2], t[3],
+    if (uint32_t code = Prepare(st, a.header, a.bits, a.flags, a.tint, a.colourTable, t[0], t[1], t[2], t[3],
                                 a.offset, a.tiled))
         return Fail(code);
     const PlumePoint* q = a.points;
-    return a.perspective ? PerspectiveFill(a.offset, q[0], q[1], q[2], q[3])
-                         : AffineFill(a.tint, a.offset, q[0], q[1], q[2]);
+    return a.perspective ? PerspectiveFill(st, a.offset, q[0], q[1], q[2], q[3])
+                         : AffineFill(st, a.tint, a.offset, q[0], q[1], q[2]);
 }
 
 int PlumeSetBitmapFill(const BITMAPINFOHEADER* header, const void* bits, uint32_t flags, PlumePoint origin,
@@ -543,24 +562,27 @@ int PlumeSetPerspectiveTiledFill(const PlumeTiledImage* image, uint32_t flags, P
 
 int PlumeSetBitmapMask(const BITMAPINFOHEADER* header, const void* bits, PlumePoint origin,
                        PlumePoint widthPoint, PlumePoint heightPoint) {
-    BitmapFillState& s = BitmapFill;
-    if (s.fillKind == FillNone || Plume.FillKind != s.fillKind) return PlumeFail(PlumeErrNoFill);
+    PlumeState& st = PlumeCurrentState();
+    BitmapFillState& s = st.bitmap;
+    if (s.fillKind == FillNone || st.FillKind != s.fillKind) return PlumeFail(PlumeErrNoFill);
     if (!header || header->biPlanes != 1 || header->biBitCount != 8 || !bits || !SizeAccepted(header))
         return PlumeFail(PlumeErrBadBitmap);
     AffineWalk& w = s.maskWalk;
     AffineDoubles d;
     const int32_t W = header->biWidth, H = header->biHeight;
-    if (!SetUpWalk(w, d, s.SamplingMode, W, H, s.BrickOffset, origin, widthPoint, heightPoint)) {
+    ++st.fillGeneration;
+    if (!SetUpWalk(st.matrix, w, d, s.SamplingMode, W, H, s.BrickOffset, origin, widthPoint, heightPoint)) {
         // A flat mask reads its first texel everywhere.
         w = {};
         w.W = W, w.H = H;
     }
-    BuildRows(s.maskRows, bits, W, H, 8);
+    s.maskBits = bits;
     s.maskActive = true;
-    MaskColourSampler = ActiveSampler;
+    BuildMaskRows(s);
+    st.bitmap.maskColour = st.bitmap.active;
     s.SamplerIndex = SamplerSlot(s.SamplingMode, SourceMask);
-    ActiveSampler = s.fillKind == FillPerspectiveBitmap ? PerspectiveSamplers[s.SamplerIndex].sample
-                    : s.fillKind == FillAffineBitmap    ? AffineSamplers[s.SamplerIndex].fixedSteps
-                                                        : AffineSamplers[s.SamplerIndex].rowSteps;
+    st.bitmap.active = s.fillKind == FillPerspectiveBitmap ? PerspectiveSamplers[s.SamplerIndex].sample
+                       : s.fillKind == FillAffineBitmap    ? AffineSamplers[s.SamplerIndex].fixedSteps
+                                                           : AffineSamplers[s.SamplerIndex].rowSteps;
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "render/context.h"
 #include "render/dibtypes.h"
 
+#include <array>
 #include <cstdint>
 
 // How a texel is fetched and turned into a pixel (second key of the sampler
@@ -71,7 +72,18 @@ struct AffineWalk {
     int32_t brick; // BrickOffset reduced for this image
 };
 
-struct BitmapFillState {
+struct BitmapFillState;
+struct PlumeTiledImage;
+
+// Writes the pixels of columns x0 .. x1 - 1 of the current row to out[0] ..
+// out[x1 - x0 - 1]. Reads the fill's fixed values and the row's start values;
+// changes nothing but its own locals.
+using Sampler = void (*)(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out);
+
+// Everything a bitmap fill is, but the row tables, which follow from the
+// sources named here (BuildFillRows): what a batch copies to carry a fill
+// from one band to another, or from one batch into the next.
+struct BitmapFillParams {
     int32_t SourceFormat;
     int32_t W, H;
     int32_t SamplingMode;
@@ -107,15 +119,31 @@ struct BitmapFillState {
     // Mask stage: a second 8-bit image walked over the same spans.
     bool maskActive;
     AffineWalk maskWalk;
-    const uint8_t* maskRows[MaxSourceSize];
 
+    // The samplers: the one the spans call, and under a mask the colour
+    // sampler the mask stage runs first.
+    Sampler active;
+    Sampler maskColour;
+
+    // Where the row tables come from: the picture's rows (bits, bits per
+    // pixel) or its tiled copy, and the mask's 8-bit rows.
+    const void* sourceBits;
+    const PlumeTiledImage* sourceTiled;
+    int32_t sourceBpp;
+    const void* maskBits;
+};
+
+struct BitmapFillState : BitmapFillParams {
+    const uint8_t* maskRows[MaxSourceSize];
     const uint8_t* SourceRows[MaxSourceSize];
 };
 
-extern thread_local constinit BitmapFillState BitmapFill;
+// Fills SourceRows (and maskRows under a mask) from the sources the
+// parameters name.
+void BuildFillRows(BitmapFillState& fill);
 
-// Entry c = (c * 8) | (c / 4): a 5-bit channel spread over 8 bits.
-extern const uint8_t FiveToEight[32];
+// Entry c = FiveBitsRepeated(c) (dibtypes.h): a 5-bit channel spread over 8 bits.
+extern const std::array<uint8_t, 32> FiveToEight;
 
 // Internal: adds the mask stage to the current bitmap fill. The mask is an
 // 8-bit image mapped by its own three anchor points and sampled with the

@@ -14,8 +14,8 @@ struct ColourChannels {
     int alpha;
 };
 
-ColourChannels CurrentColour() {
-    const uint32_t w = PlumeColourWord;
+ColourChannels CurrentColour(const PlumeState& st) {
+    const uint32_t w = st.colourWord;
     return {
         {static_cast<int>((w >> 16) & 0xFF), static_cast<int>((w >> 8) & 0xFF), static_cast<int>(w & 0xFF)},
         static_cast<int>(w >> 24)};
@@ -48,13 +48,13 @@ void BlendRun32(uint8_t* px, int32_t count, int a, uint32_t pixel) {
 namespace {
 
 // blend: out = d - BT[255 - a][d - c] = d + (c - d)(255 - a) / 255.
-void BlendSpan(int32_t x0, int32_t x1, uint8_t* row) {
-    BlendRun32(row + 4 * x0, x1 - x0, 255 - static_cast<int>(PlumeColourWord >> 24), DitherPattern[0]);
+void BlendSpan(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    BlendRun32(row + 4 * x0, x1 - x0, 255 - static_cast<int>(st.colourWord >> 24), st.ditherPattern[0]);
 }
 
 // multiply: t = c - BT[a][c - 255] once per span; out = BT[t][d] = d t / 255.
-void MultiplySpan(int32_t x0, int32_t x1, uint8_t* row) {
-    const ColourChannels k = CurrentColour();
+void MultiplySpan(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const ColourChannels k = CurrentColour(st);
     const int16_t* bt[3];
     for (int ch = 0; ch < 3; ++ch)
         bt[ch] = BlendRow(k.c[ch] - BT(k.alpha, k.c[ch] - 255));
@@ -64,8 +64,8 @@ void MultiplySpan(int32_t x0, int32_t x1, uint8_t* row) {
 }
 
 // screen: s = BT[255 - a][c] once per span; out = d - BT[s][d - 255].
-void ScreenSpan(int32_t x0, int32_t x1, uint8_t* row) {
-    const ColourChannels k = CurrentColour();
+void ScreenSpan(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const ColourChannels k = CurrentColour(st);
     const int16_t* bt[3];
     for (int ch = 0; ch < 3; ++ch)
         bt[ch] = BlendRow(BT(255 - k.alpha, k.c[ch]));
@@ -76,4 +76,5 @@ void ScreenSpan(int32_t x0, int32_t x1, uint8_t* row) {
 
 } // namespace
 
-void (*const TransparentSpans[3])(int32_t, int32_t, uint8_t*) = {BlendSpan, MultiplySpan, ScreenSpan};
+void (*const TransparentSpans[3])(PlumeState&, int32_t, int32_t, uint8_t*) = {BlendSpan, MultiplySpan,
+                                                                              ScreenSpan};

@@ -1,12 +1,13 @@
 // Debug aid: takes the selected target (8-bit with the context's palette, or
 // 32-bit) and writes it as a .bmp file, rows bottom-up as they are stored.
 #include "render/context.h"
+#include "render/state.h"
 
 #include <cstdio>
 
 int PlumeWriteTargetBmp(const char* path) {
     if (!path) return PlumeFail(PlumeErrNullArgument);
-    const PlumeContext& c = Plume;
+    const PlumeContext& c = PlumeCurrentState();
     if (!c.bits) return PlumeFail(PlumeErrNoBits);
     if ((c.DepthClass != Depth8Bit && c.DepthClass != Depth32Bit) || c.width <= 0 || c.height <= 0)
         return PlumeFail(PlumeErrBadBitmap);

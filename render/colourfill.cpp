@@ -1,17 +1,18 @@
 // The colour operations (PlumeSetColour, PlumeSetTransparentColour) and the
 // pipelines of fill kinds 2..11: take a colour word and the target depth and
 // hand the row loops the flat, blend, multiply or screen pipeline.
-#include "render/batch.h"
 #include "render/colourspans.h"
 #include "render/palette.h"
 #include "render/pipeline.h"
+#include "render/state.h"
 
 #include <cstring>
 #include <utility>
 
 namespace {
 
-constexpr SpanPipeline Over(void (*span)(int32_t, int32_t, uint8_t*), void (*merge)(int32_t, int32_t)) {
+constexpr SpanPipeline Over(void (*span)(PlumeState&, int32_t, int32_t, uint8_t*),
+                            void (*merge)(PlumeState&, int32_t, int32_t)) {
     return {PipelineBeginRows, nullptr, span, merge, PipelineNextRow, nullptr};
 }
 
@@ -37,7 +38,8 @@ const SpanPipeline TransparentAntialiased[3] = {Over(nullptr, TransparentMerges[
                                                 Over(nullptr, TransparentMerges[1]),
                                                 Over(nullptr, TransparentMerges[2])};
 
-const SpanPipeline* ChooseFlat(int32_t depth, bool antialias, uint32_t* error) {
+const SpanPipeline* ChooseFlat(const PlumeState& st, bool antialias, uint32_t* error) {
+    const int32_t depth = st.DepthClass;
     if (depth < 0 || depth >= DepthCount) return nullptr;
     if (!antialias) return &FlatAliased[depth];
     switch (depth) {
@@ -46,7 +48,7 @@ const SpanPipeline* ChooseFlat(int32_t depth, bool antialias, uint32_t* error) {
     case Depth8Bit:
         return &Flat8Antialiased;
     case Depth16Bit:
-        return &Flat16Antialiased[Plume.Format16];
+        return &Flat16Antialiased[st.Format16];
     case Depth32Bit:
         return &Flat32Antialiased;
     default:
@@ -55,8 +57,9 @@ const SpanPipeline* ChooseFlat(int32_t depth, bool antialias, uint32_t* error) {
     }
 }
 
-template <int Kind> const SpanPipeline* ChooseTransparent(int32_t depth, bool antialias, uint32_t* error) {
-    if (depth != Depth32Bit) {
+template <int Kind>
+const SpanPipeline* ChooseTransparent(const PlumeState& st, bool antialias, uint32_t* error) {
+    if (st.DepthClass != Depth32Bit) {
         *error = PlumeErrNotDeep;
         return nullptr;
     }
@@ -80,31 +83,38 @@ const bool Registered =
 
 } // namespace
 
-int PlumeSetColour(uint32_t colour) {
-    if (PlumeRecording) RecordColour(colour);
+namespace {
+
+int SetColour(PlumeState& st, uint32_t colour) {
     // The same word keeps its pattern (even across a palette change): the
     // program sets the same colour face after face.
-    if (colour != PlumeColourWord) {
-        PlumeColourWord = colour;
-        ColourToDitherPattern(colour, Plume.DepthClass, Plume.Format16, DitherPattern);
+    if (colour != st.colourWord) {
+        st.colourWord = colour;
+        ColourToDitherPattern(st, colour, st.DepthClass, st.Format16, st.ditherPattern);
     }
-    Plume.FillKind = FillFlatColour;
+    st.FillKind = FillFlatColour;
     return 0;
 }
 
+} // namespace
+
+int PlumeSetColour(uint32_t colour) {
+    return SetColour(PlumeCurrentState(), colour);
+}
+
 int PlumeSetTransparentColour(uint32_t colour, uint32_t transparency) {
-    if (PlumeRecording) RecordTransparentColour(colour, transparency);
-    if (Plume.DepthClass != Depth32Bit) return PlumeSetColour(colour);
+    PlumeState& st = PlumeCurrentState();
+    if (st.DepthClass != Depth32Bit) return SetColour(st, colour);
     const uint32_t type = PlumeTransparencyType(transparency), amount = PlumeTransparencyAmount(transparency);
     if (type > 12) return PlumeFail(PlumeErrTransparency);
     // Types 4, 5, 6, 10 and 11 carry their alpha in the amount byte.
     if (type == 4 || type == 5 || type == 6 || type == 10 || type == 11)
         colour = (colour & 0x00FFFFFF) | amount << 24;
-    PlumeColourWord = colour;
+    st.colourWord = colour;
     // Pixel bytes blue, green, red, alpha: exchange the first and third bytes.
     const uint32_t pixel = (colour & 0xFF00FF00) | (colour & 0xFF) << 16 | ((colour >> 16) & 0xFF);
-    for (uint32_t& w : DitherPattern)
+    for (uint32_t& w : st.ditherPattern)
         w = pixel;
-    Plume.FillKind = static_cast<int32_t>(type <= 3 ? type + 2 : type - 1);
+    st.FillKind = static_cast<int32_t>(type <= 3 ? type + 2 : type - 1);
     return 0;
 }

@@ -2,7 +2,7 @@
 // for colourfill.cpp to put into pipelines.
 #pragma once
 
-#include "render/context.h"
+#include "render/state.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,17 +14,17 @@ void FillWords(uint8_t* dst, uint32_t word, size_t count);
 void FillPatternBytes(uint8_t* row, int32_t b0, int32_t b1, uint32_t pattern);
 
 // Opaque spans of DitherPattern[y mod 4], indexed by PlumeDepth.
-extern void (*const FlatSpans[DepthCount])(int32_t x0, int32_t x1, uint8_t* row);
+extern void (*const FlatSpans[DepthCount])(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row);
 
 // 32-bit transparent spans and their coverage merges, indexed by kind - 3
 // (blend, multiply, screen).
-extern void (*const TransparentSpans[3])(int32_t x0, int32_t x1, uint8_t* row);
-extern void (*const TransparentMerges[3])(int32_t x0, int32_t x1);
+extern void (*const TransparentSpans[3])(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row);
+extern void (*const TransparentMerges[3])(PlumeState& st, int32_t x0, int32_t x1);
 
 // out = d - BT[a][d - c] per channel for `count` 32-bit pixels (blue, green,
 // red of `pixel`), the fourth byte kept: the blend at full strength.
 void BlendRun32(uint8_t* px, int32_t count, int a, uint32_t pixel);
 
 // Coverage merges of the flat colour itself (no ScratchRow pass).
-void ResolveFlat8(int32_t x0, int32_t x1);
-void ResolveFlat32(int32_t x0, int32_t x1);
+void ResolveFlat8(PlumeState& st, int32_t x0, int32_t x1);
+void ResolveFlat32(PlumeState& st, int32_t x0, int32_t x1);

@@ -1,12 +1,14 @@
-// The global context and the operations that set it up: memory handlers,
-// target selection, anti-alias switch, transform, clip and changed box, and
-// the per-thread last error.
+// The drawing state, its binding to a thread, and the operations that set
+// the context up: memory handlers, target selection, anti-alias switch,
+// transform, clip and changed box, and the last error.
 #include "render/context.h"
 
 #include "render/batch.h"
+#include "render/state.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -31,7 +33,11 @@ constexpr PlumeContext InitialContext() {
     return c;
 }
 
-thread_local uint32_t LastError = 0;
+// The state the calling thread draws with: bound by PlumeBindState, or made
+// for the thread at its first operation (Owned frees it when the thread
+// ends). Two pointers a thread; nothing else of the renderer is per thread.
+constinit thread_local PlumeState* Bound = nullptr;
+thread_local std::unique_ptr<PlumeState> Owned;
 
 // Pixel values shifted into device units, saturated: targets wider than 2^17
 // pixels cannot be addressed in 18.14 anyway.
@@ -42,19 +48,59 @@ int32_t ToDevice(int32_t pixels) {
 
 } // namespace
 
-constinit thread_local PlumeContext Plume = InitialContext();
-constinit thread_local uint32_t PlumeColourWord = 0;
-constinit thread_local uint32_t DitherPattern[4] = {};
 PlumeAllocate PlumeAllocateBlock = nullptr;
 PlumeRelease PlumeReleaseBlock = nullptr;
 
+void ResetChangedRect(PlumeContext& c) {
+    c.ChangedRect = {0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000000),
+                     static_cast<int32_t>(0x80000000)};
+}
+
+PlumeState::PlumeState() : PlumeContext(InitialContext()) {
+    static_cast<BitmapFillParams&>(bitmap) = {};
+    std::memset(coverageRow, 0, sizeof coverageRow);
+    std::memset(scratchRow, 0, sizeof scratchRow);
+}
+
+PlumeState* PlumeCreateState() {
+    return new PlumeState;
+}
+
+void PlumeDestroyState(PlumeState* state) {
+    if (!state) return;
+    if (Bound == state) Bound = nullptr;
+    if (Owned.get() == state) {
+        Owned.reset();
+        return;
+    }
+    delete state;
+}
+
+PlumeState* PlumeBindState(PlumeState* state) {
+    PlumeState* previous = Bound;
+    Bound = state;
+    return previous;
+}
+
+PlumeState* PlumeBoundStateOrNull() {
+    return Bound;
+}
+
+PlumeState& PlumeCurrentState() {
+    if (Bound) return *Bound;
+    if (!Owned) Owned = std::make_unique<PlumeState>();
+    Bound = Owned.get();
+    return *Bound;
+}
+
 int PlumeFail(uint32_t code) {
-    LastError = PlumeErrorBase + code;
+    PlumeCurrentState().lastError = PlumeErrorBase + code;
     return -1;
 }
 
 uint32_t PlumeGetLastError() {
-    return LastError;
+    PlumeState* st = Bound;
+    return st ? st->lastError : 0;
 }
 
 int PlumeSetMemoryHandlers(PlumeAllocate allocate, PlumeRelease release) {
@@ -64,9 +110,9 @@ int PlumeSetMemoryHandlers(PlumeAllocate allocate, PlumeRelease release) {
 }
 
 int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) {
-    if (PlumeRecording) RecordSelectTarget(header, bits, format16);
+    PlumeState& st = PlumeCurrentState();
     if (!header) return PlumeFail(PlumeErrNullArgument);
-    PlumeContext& c = Plume;
+    PlumeContext& c = st;
     const int32_t w = header->biWidth;
     const int32_t h = header->biHeight; // a plain row count: no top-down handling
     c.width = w;
@@ -110,10 +156,10 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
     c.clip = {0, 0, w, h};
     c.clipDevice = {0, 0, c.widthDevice, c.heightDevice};
     c.clipList = nullptr;
-    PlumeResetChangedRect();
+    ResetChangedRect(c);
     c.FillKind = FillNone;
-    PlumeColourWord = 0;
-    std::memset(DitherPattern, 0, sizeof DitherPattern);
+    st.colourWord = 0;
+    std::memset(st.ditherPattern, 0, sizeof st.ditherPattern);
     // User (0, 0) at device (0, height), y toward row 0.
     c.matrix = {0x4000, 0, 0, -0x4000, 0, static_cast<int64_t>(h) << 30};
     c.Format16 = (format16 < 0 || format16 > 3) ? Format555 : format16;
@@ -122,22 +168,21 @@ int PlumeSelectTarget(const BITMAPINFOHEADER* header, void* bits, int format16) 
 }
 
 int PlumeSetAntialias(int flag) {
-    if (PlumeRecording) RecordAntialias(flag);
-    Plume.antialias = (flag != 0 && Plume.DepthClass != Depth1Bit) ? 1 : 0;
+    PlumeState& st = PlumeCurrentState();
+    st.antialias = (flag != 0 && st.DepthClass != Depth1Bit) ? 1 : 0;
     return 0;
 }
 
 int PlumeSetMatrix(const PlumeMatrix* matrix) {
-    if (PlumeRecording && matrix) RecordMatrix(*matrix);
     if (!matrix) return PlumeFail(PlumeErrNullArgument);
-    Plume.matrix = *matrix;
+    PlumeCurrentState().matrix = *matrix;
     return 0;
 }
 
 int PlumeSetClipRect(const PlumeRect* clip) {
-    if (PlumeRecording && clip) RecordClip(*clip);
     if (!clip) return PlumeFail(PlumeErrNullArgument);
-    PlumeContext& c = Plume;
+    PlumeState& st = PlumeCurrentState();
+    PlumeContext& c = st;
     int32_t x0 = std::min(clip->x0, clip->x1), x1 = std::max(clip->x0, clip->x1);
     int32_t y0 = std::min(clip->y0, clip->y1), y1 = std::max(clip->y0, clip->y1);
     x0 = std::max(x0, 0);
@@ -152,18 +197,17 @@ int PlumeSetClipRect(const PlumeRect* clip) {
 
 int PlumeGetClipRect(PlumeRect* clip) {
     if (!clip) return PlumeFail(PlumeErrNullArgument);
-    *clip = Plume.clip;
+    *clip = PlumeCurrentState().clip;
     return 0;
 }
 
 int PlumeResetChangedRect() {
-    Plume.ChangedRect = {0x7FFFFFFF, 0x7FFFFFFF, static_cast<int32_t>(0x80000000),
-                         static_cast<int32_t>(0x80000000)};
+    ResetChangedRect(PlumeCurrentState());
     return 0;
 }
 
 int PlumeGetChangedRect(PlumeRect* changed) {
     if (!changed) return PlumeFail(PlumeErrNullArgument);
-    *changed = Plume.ChangedRect;
+    *changed = PlumeCurrentState().ChangedRect;
     return 0;
 }

@@ -1,6 +1,6 @@
-// The renderer's one global state record and the globals beside it: target,
-// transform, clip, changed box, palette-derived tables, current colour and
-// the last-error slot. Every renderer module reads and writes these.
+// The renderer's state record: target, transform, clip, changed box and the
+// palette-derived tables. Every drawing thread has one inside its PlumeState
+// (render/state.h), with the colour state and the fill in progress beside it.
 #pragma once
 
 #include "render/dibtypes.h"
@@ -91,28 +91,22 @@ struct PlumeContext {
     uint8_t InverseColourMap[32768]; // r5 + 32 g5 + 1024 b5 -> target index
 };
 
-extern thread_local constinit PlumeContext Plume;
-
-// Colour state beside the record: the last colour word given to a colour
-// operation, and the pattern of the current opaque colour for the target's
-// depth: word k serves rows with y mod 4 == k, pixels in memory order.
-extern thread_local constinit uint32_t PlumeColourWord;
-extern thread_local constinit uint32_t DitherPattern[4];
-
 // Overflow storage callbacks (PlumeSetMemoryHandlers).
 extern PlumeAllocate PlumeAllocateBlock;
 extern PlumeRelease PlumeReleaseBlock;
 
-// Posts PlumeErrorBase + code as this thread's last error and returns -1,
+// Posts PlumeErrorBase + code as the bound state's last error and returns -1,
 // so failing paths read `return PlumeFail(PlumeErrNoBits);`.
 int PlumeFail(uint32_t code);
+
+// Empties ChangedRect: the inverted box that the first extension sets.
+void ResetChangedRect(PlumeContext& c);
 
 // Transform of one user point (16.16) to device coordinates (18.14).
 struct DevicePoint {
     int32_t x, y;
 };
-inline DevicePoint PlumeTransform(int32_t x, int32_t y) {
-    const PlumeMatrix& m = Plume.matrix;
+inline DevicePoint PlumeTransform(const PlumeMatrix& m, int32_t x, int32_t y) {
     // Sums wrap modulo 2^64 rather than overflow: a matrix that far out puts
     // the point beyond any target anyway, and the result stays defined.
     uint64_t X = static_cast<uint64_t>(static_cast<int64_t>(m.a) * x) +
@@ -124,8 +118,8 @@ inline DevicePoint PlumeTransform(int32_t x, int32_t y) {
 }
 
 // Extends ChangedRect by a pixel rectangle (min for x0, y0; max for x1, y1).
-inline void ExtendChangedRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-    PlumeRect& r = Plume.ChangedRect;
+inline void ExtendChangedRect(PlumeContext& c, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    PlumeRect& r = c.ChangedRect;
     if (x0 < r.x0) r.x0 = x0;
     if (y0 < r.y0) r.y0 = y0;
     if (x1 > r.x1) r.x1 = x1;

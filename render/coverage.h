@@ -1,5 +1,5 @@
 // Coverage accumulation for the 5 x 5 anti-aliased row loop: takes one
-// sub-row span in device units and adds its samples to CoverageRow, four
+// sub-row span in device units and adds its samples to a CoverageRow, four
 // pixels per 32-bit addition.
 #pragma once
 
@@ -32,8 +32,8 @@ inline constexpr std::array<uint32_t, 21> LeftAmounts = MakeAmounts(true);
 inline constexpr std::array<uint32_t, 21> RightAmounts = MakeAmounts(false);
 inline constexpr uint32_t FullGroup = 0x05050505;
 
-inline void AddGroup(int32_t group, uint32_t amount) {
-    uint8_t* at = CoverageRow + 4 * group;
+inline void AddGroup(uint8_t* coverage, int32_t group, uint32_t amount) {
+    uint8_t* at = coverage + 4 * group;
     uint32_t w;
     std::memcpy(&w, at, 4);
     w += amount; // no byte ever exceeds 25, so no carry crosses pixels
@@ -41,18 +41,18 @@ inline void AddGroup(int32_t group, uint32_t amount) {
 }
 
 // Adds the sub-row span [xl, xr), 0 <= xl < xr <= 16384 pixels in 18.14.
-inline void AddSpan(int32_t xl, int32_t xr) {
+inline void AddSpan(uint8_t* coverage, int32_t xl, int32_t xr) {
     const int32_t gl = xl >> 16, gr = xr >> 16; // 4 pixels = 2^16 device units
     const int pl = (5 * (xl & 0xFFFF) + DeviceHalf) >> DeviceShift;
     const int pr = (5 * (xr & 0xFFFF) + DeviceHalf) >> DeviceShift;
     if (gl == gr) {
-        AddGroup(gl, LeftAmounts[pl] + RightAmounts[pr] - FullGroup);
+        AddGroup(coverage, gl, LeftAmounts[pl] + RightAmounts[pr] - FullGroup);
         return;
     }
-    AddGroup(gl, LeftAmounts[pl]);
+    AddGroup(coverage, gl, LeftAmounts[pl]);
     for (int32_t g = gl + 1; g < gr; ++g)
-        AddGroup(g, FullGroup);
-    AddGroup(gr, RightAmounts[pr]);
+        AddGroup(coverage, g, FullGroup);
+    AddGroup(coverage, gr, RightAmounts[pr]);
 }
 
 // A narrow pixel row, gathered off CoverageRow and stored over it in one
@@ -82,12 +82,12 @@ struct NarrowRow {
     }
     // Stores the groups over the pixels [floor(lo), ceil(hi)) of spans
     // within [lo, hi), whatever CoverageRow held there.
-    void Store(int32_t lo, int32_t hi) const {
+    void Store(uint8_t* coverage, int32_t lo, int32_t hi) const {
         const int32_t end = (((hi + DeviceOne - 1) >> DeviceShift) + 3) >> 2;
         uint32_t word = 0;
         for (int32_t g = lo >> 16; g < end; ++g) {
             word += diff[g & (Ring - 1)];
-            std::memcpy(CoverageRow + 4 * g, &word, 4);
+            std::memcpy(coverage + 4 * g, &word, 4);
         }
     }
 };

@@ -75,6 +75,17 @@ constexpr int64_t DibRowBytes(int64_t width, int64_t bitCount) {
     return width < 0 || bitCount < 0 ? 0 : (bitCount * width + 31) / 32 * 4;
 }
 
+// A 5-bit channel of a 16-bit pixel over 8 bits, the two ways this program
+// has always read them. The fills repeat its top bits, (c << 3) | (c >> 2),
+// so 31 is 255 and the steps are even (FiveToEight, the tiled copies);
+// the halvings of a 16-bit picture scale and truncate, c * 255 / 31.
+constexpr uint8_t FiveBitsRepeated(uint32_t c) {
+    return static_cast<uint8_t>((c & 31) << 3 | (c & 31) >> 2);
+}
+constexpr uint8_t FiveBitsScaled(uint32_t c) {
+    return static_cast<uint8_t>((c & 31) * 255 / 31);
+}
+
 inline constexpr uint32_t BI_RGB = 0;
 inline constexpr uint32_t BI_RLE8 = 1;
 inline constexpr uint32_t BI_RLE4 = 2;

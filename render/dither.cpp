@@ -25,8 +25,7 @@ uint32_t Pixel16(int r, int g, int b, int format16, int cell) {
            static_cast<uint32_t>(Dither16[l.blueBits - 4][cell][b]);
 }
 
-void Pattern8(int r, int g, int b, uint32_t pattern[4]) {
-    const PlumeContext& c = Plume;
+void Pattern8(const PlumeContext& c, int r, int g, int b, uint32_t pattern[4]) {
     for (int k = 0; k < 4; ++k) {
         if (r == g && g == b) {
             pattern[k] = c.GreyDither[k][r];
@@ -101,7 +100,8 @@ int NearestDisplayColour(int r, int g, int b) {
     return NearestVga(r, g, b);
 }
 
-void ColourToDitherPattern(uint32_t colour, int32_t depthClass, int32_t format16, uint32_t pattern[4]) {
+void ColourToDitherPattern(const PlumeContext& c, uint32_t colour, int32_t depthClass, int32_t format16,
+                           uint32_t pattern[4]) {
     const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF, t = colour >> 24;
     switch (depthClass) {
     case Depth32Bit:
@@ -117,7 +117,7 @@ void ColourToDitherPattern(uint32_t colour, int32_t depthClass, int32_t format16
         break;
     }
     case Depth8Bit:
-        Pattern8(r, g, b, pattern);
+        Pattern8(c, r, g, b, pattern);
         break;
     case Depth4Bit:
         Pattern4(r, g, b, pattern);

@@ -1,4 +1,4 @@
-// The edge pool: a static 32 KB block and overflow blocks from the allocate
+// The edge pool: a 32 KB block of its own and overflow blocks from the allocate
 // callback; takes edges from the path walk and hands the row loops an index.
 #include "render/edges.h"
 
@@ -7,8 +7,6 @@
 #include <cstddef>
 
 namespace {
-
-alignas(16) constinit thread_local uint8_t StaticBlock[EdgePool::BlockBytes]{};
 
 // Each overflow block starts with its link, padded so the storage after it
 // stays 16-byte aligned.
@@ -20,10 +18,8 @@ void*& Link(void* block) {
 
 } // namespace
 
-constinit thread_local EdgePool PlumeEdges{};
-
 void EdgePool::Reset() {
-    area = StaticBlock;
+    area = first;
     used = 0;
     head = tail = nullptr;
     count = 0;
@@ -86,7 +82,7 @@ EdgeRecord** EdgePool::MakeIndex(int32_t extra) {
         for (int32_t i = 0; i < perBlock && n < count; ++i)
             index[n++] = e + i;
     };
-    take(StaticBlock);
+    take(first);
     for (void* b = head; b && n < count; b = Link(b))
         take(static_cast<uint8_t*>(b) + LinkBytes);
     return index;
@@ -99,7 +95,7 @@ void EdgePool::ReleaseAll() {
         b = next;
     }
     head = tail = nullptr;
-    area = StaticBlock;
+    area = first;
     used = 0;
     count = 0;
 }

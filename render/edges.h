@@ -21,7 +21,7 @@ static_assert(sizeof(EdgeRecord) == 16);
 // first, so only targets taller than this (in sub-rows) could lose rows.
 inline constexpr int32_t MaxStoredRow = 0xFFFFFF;
 
-// A static 32 KB block, then further 32 KB blocks from the allocate
+// A 32 KB block of its own, then further 32 KB blocks from the allocate
 // callback, chained oldest first by a link at their start. Every block goes
 // back through the release callback when the fill ends, however it ends.
 class EdgePool {
@@ -42,11 +42,10 @@ class EdgePool {
   private:
     uint8_t* NewBlock(uint32_t bytes);
 
-    uint8_t* area = nullptr; // current block's storage
-    uint32_t used = 0;       // bytes used in it
-    void* head = nullptr;    // overflow blocks, oldest first
+    alignas(16) uint8_t first[BlockBytes]; // the block every fill starts in
+    uint8_t* area = nullptr;               // current block's storage
+    uint32_t used = 0;                     // bytes used in it
+    void* head = nullptr;                  // overflow blocks, oldest first
     void* tail = nullptr;
     int32_t count = 0;
 };
-
-extern thread_local constinit EdgePool PlumeEdges;

@@ -57,8 +57,8 @@ inline void MergeByte(uint8_t* at, uint8_t value, uint8_t mask) {
     *at = static_cast<uint8_t>((*at & ~mask) | (value & mask));
 }
 
-template <int Depth> void FlatSpan(int32_t x0, int32_t x1, uint8_t* row) {
-    const uint32_t p = DitherPattern[PlumeRow.y & 3];
+template <int Depth> void FlatSpan(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const uint32_t p = st.ditherPattern[st.row.y & 3];
     if constexpr (Depth == Depth32Bit) {
         FillWords(row + 4 * static_cast<size_t>(x0), p, static_cast<size_t>(x1 - x0));
     } else if constexpr (Depth == Depth16Bit) {
@@ -91,6 +91,6 @@ template <int Depth> void FlatSpan(int32_t x0, int32_t x1, uint8_t* row) {
 
 } // namespace
 
-void (*const FlatSpans[DepthCount])(int32_t, int32_t, uint8_t*) = {
+void (*const FlatSpans[DepthCount])(PlumeState&, int32_t, int32_t, uint8_t*) = {
     FlatSpan<Depth1Bit>, FlatSpan<Depth4Bit>, FlatSpan<Depth8Bit>, FlatSpan<Depth16Bit>, FlatSpan<Depth32Bit>,
 };

@@ -26,7 +26,7 @@ concept GroupOp = requires(Op& op) {
 };
 
 template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
-    const uint8_t* cov = CoverageRow;
+    const uint8_t* cov = op.st.coverageRow;
     auto groupAt = [cov](int32_t x) {
         uint32_t g;
         std::memcpy(&g, cov + x, 4);
@@ -66,7 +66,7 @@ template <typename Op> inline void MergeRange(int32_t x0, int32_t x1, Op& op) {
 
 // The row loop's known whole run is taken without looking at its bytes.
 template <typename Op> inline void MergeCoverage(int32_t x0, int32_t x1, Op& op) {
-    const int32_t a = PlumeRow.fullX0, b = PlumeRow.fullX1;
+    const int32_t a = op.st.row.fullX0, b = op.st.row.fullX1;
     if (a < b && x0 <= a && b <= x1) {
         MergeRange(x0, a, op);
         op.FullRun(a, b);
@@ -151,9 +151,16 @@ inline void WeighPixel(uint8_t* px, uint32_t source, int k) {
 #endif
 }
 
-struct Flat32 {
-    uint8_t* row = PlumeRow.row;
-    uint32_t p = DitherPattern[PlumeRow.y & 3];
+// What every merge works on: the drawing state and the target row.
+struct OpBase {
+    PlumeState& st;
+    uint8_t* row;
+    explicit OpBase(PlumeState& s) : st(s), row(s.row.row) {}
+};
+
+struct Flat32 : OpBase {
+    using OpBase::OpBase;
+    uint32_t p = st.ditherPattern[st.row.y & 3];
     void FullRun(int32_t x0, int32_t x1) { FillWords(row + 4 * x0, p, static_cast<size_t>(x1 - x0)); }
     void Partial(int32_t x, int k) { WeighPixel(row + 4 * x, p, k); }
 #if defined(__SSE2__)
@@ -163,29 +170,29 @@ struct Flat32 {
 #endif
 };
 
-struct Generic32 {
-    uint8_t* row = PlumeRow.row;
+struct Generic32 : OpBase {
+    using OpBase::OpBase;
     void FullRun(int32_t x0, int32_t x1) {
-        std::memcpy(row + 4 * x0, ScratchRow + 4 * x0, 4 * static_cast<size_t>(x1 - x0));
+        std::memcpy(row + 4 * x0, st.scratchRow + 4 * x0, 4 * static_cast<size_t>(x1 - x0));
     }
     void Partial(int32_t x, int k) {
         uint32_t sv;
-        std::memcpy(&sv, ScratchRow + 4 * x, 4);
+        std::memcpy(&sv, st.scratchRow + 4 * x, 4);
         WeighPixel(row + 4 * x, sv, k);
     }
 #if defined(__SSE2__)
     void Group(int32_t x, uint32_t group) {
-        WeighGroup(row + 4 * x, lanes::Load4(ScratchRow + 4 * x), group);
+        WeighGroup(row + 4 * x, lanes::Load4(st.scratchRow + 4 * x), group);
     }
 #endif
 };
 
 // Colour channels in pixel order (blue, green, red) and alpha.
-struct TransparentColour {
+struct TransparentColour : OpBase {
     int c[3];
     int alpha;
-    TransparentColour() {
-        const uint32_t w = PlumeColourWord;
+    explicit TransparentColour(PlumeState& s) : OpBase(s) {
+        const uint32_t w = st.colourWord;
         c[0] = (w >> 16) & 0xFF;
         c[1] = (w >> 8) & 0xFF;
         c[2] = w & 0xFF;
@@ -198,13 +205,16 @@ struct TransparentColour {
 // Both tables computed in lanes: o = floor((k (255 - a) + 12) / 25) needs
 // no sign, since 255 - a >= 0.
 struct Blend32 : TransparentColour {
-    uint8_t* row = PlumeRow.row;
-    const __m128i colour = _mm_unpacklo_epi64(PixelLanes(DitherPattern[0]), PixelLanes(DitherPattern[0]));
+    using TransparentColour::TransparentColour;
+    const __m128i colour =
+        _mm_unpacklo_epi64(PixelLanes(st.ditherPattern[0]), PixelLanes(st.ditherPattern[0]));
     const __m128i strength = _mm_set1_epi16(static_cast<short>(255 - alpha));
     __m128i Strengths(__m128i k) const {
         return lanes::Divide25(_mm_add_epi16(_mm_mullo_epi16(k, strength), _mm_set1_epi16(12)));
     }
-    void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, DitherPattern[0]); }
+    void FullRun(int32_t x0, int32_t x1) {
+        BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, st.ditherPattern[0]);
+    }
     void Partial(int32_t x, int k) {
         uint32_t dv;
         std::memcpy(&dv, row + 4 * x, 4);
@@ -223,13 +233,14 @@ struct Blend32 : TransparentColour {
 };
 #else
 struct Blend32 : TransparentColour {
-    uint8_t* row = PlumeRow.row;
     const int16_t* bt[26];
-    Blend32() {
+    explicit Blend32(PlumeState& s) : TransparentColour(s) {
         for (int k = 0; k <= 25; ++k)
             bt[k] = BlendRow(CBT(k, 255 - alpha));
     }
-    void FullRun(int32_t x0, int32_t x1) { BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, DitherPattern[0]); }
+    void FullRun(int32_t x0, int32_t x1) {
+        BlendRun32(row + 4 * x0, x1 - x0, 255 - alpha, st.ditherPattern[0]);
+    }
     void Partial(int32_t x, int k) {
         const int16_t* b = bt[k];
         const int* colour = c;
@@ -240,9 +251,8 @@ struct Blend32 : TransparentColour {
 
 // m = BT[255 - a][255 - c] per span; out = d - CBT[k][BT[m][d]].
 struct Multiply32 : TransparentColour {
-    uint8_t* row = PlumeRow.row;
     const int16_t* bm[3];
-    Multiply32() {
+    explicit Multiply32(PlumeState& s) : TransparentColour(s) {
         for (int ch = 0; ch < 3; ++ch)
             bm[ch] = BlendRow(BT(255 - alpha, 255 - c[ch]));
     }
@@ -259,9 +269,8 @@ struct Multiply32 : TransparentColour {
 
 // s = BT[255 - a][c] per span; out = d + CBT[k][BT[s][255 - d]].
 struct Screen32 : TransparentColour {
-    uint8_t* row = PlumeRow.row;
     const int16_t* bs[3];
-    Screen32() {
+    explicit Screen32(PlumeState& s) : TransparentColour(s) {
         for (int ch = 0; ch < 3; ++ch)
             bs[ch] = BlendRow(BT(255 - alpha, c[ch]));
     }
@@ -280,23 +289,23 @@ struct Screen32 : TransparentColour {
 // ---- 8-bit: both colours as standard colours, mixed k : 25 - k per
 // channel, the sum truncated to 5 bits and looked up in InverseColourMap.
 
-template <bool Flat> struct Merge8 {
-    uint8_t* row = PlumeRow.row;
-    uint32_t p = DitherPattern[PlumeRow.y & 3];
+template <bool Flat> struct Merge8 : OpBase {
+    using OpBase::OpBase;
+    uint32_t p = st.ditherPattern[st.row.y & 3];
     uint8_t Source(int32_t x) const {
         if constexpr (Flat)
             return static_cast<uint8_t>(p >> (8 * (x & 3)));
         else
-            return ScratchRow[x];
+            return st.scratchRow[x];
     }
     void FullRun(int32_t x0, int32_t x1) {
         if constexpr (Flat)
             FillPatternBytes(row, x0, x1, p);
         else
-            std::memcpy(row + x0, ScratchRow + x0, static_cast<size_t>(x1 - x0));
+            std::memcpy(row + x0, st.scratchRow + x0, static_cast<size_t>(x1 - x0));
     }
     void Partial(int32_t x, int k) {
-        const PlumeContext& c = Plume;
+        const PlumeContext& c = st;
         const uint32_t v = AAPaletteBlendTable[k][c.PaletteToStd[Source(x)]] +
                            AAPaletteBlendTable[25 - k][c.PaletteToStd[row[x]]];
         row[x] = c.InverseColourMap[((v >> 15) & 31) | ((v >> 5) & 31) << 5 | ((v >> 25) & 31) << 10];
@@ -314,15 +323,15 @@ template <> struct Layout16<Format655> { static constexpr Channel16 ch[3] = {{10
 template <> struct Layout16<Format555> { static constexpr Channel16 ch[3] = {{10, 5}, {5, 5}, {0, 5}}; };
 template <> struct Layout16<Format664> { static constexpr Channel16 ch[3] = {{10, 6}, {4, 6}, {0, 4}}; };
 
-template <int Format> struct Generic16 {
-    uint8_t* row = PlumeRow.row;
+template <int Format> struct Generic16 : OpBase {
+    using OpBase::OpBase;
     void FullRun(int32_t x0, int32_t x1) {
-        std::memcpy(row + 2 * x0, ScratchRow + 2 * x0, 2 * static_cast<size_t>(x1 - x0));
+        std::memcpy(row + 2 * x0, st.scratchRow + 2 * x0, 2 * static_cast<size_t>(x1 - x0));
     }
     void Partial(int32_t x, int k) {
         uint16_t d, s;
         std::memcpy(&d, row + 2 * x, 2);
-        std::memcpy(&s, ScratchRow + 2 * x, 2);
+        std::memcpy(&s, st.scratchRow + 2 * x, 2);
         const int16_t* cbt = CoverageRowOf(k);
         uint32_t out = 0;
         for (const Channel16& ch : Layout16<Format>::ch) {
@@ -353,14 +362,14 @@ struct Mix4Table {
 };
 const Mix4Table Mix4;
 
-struct Generic4 {
-    uint8_t* row = PlumeRow.row;
+struct Generic4 : OpBase {
+    using OpBase::OpBase;
     static int Shift(int32_t x) { return (x & 1) ? 0 : 4; } // left pixel in the high nibble
     void Put(int32_t x, int value) {
         uint8_t& b = row[x / 2];
         b = static_cast<uint8_t>((b & ~(0xF << Shift(x))) | value << Shift(x));
     }
-    static int ScratchAt(int32_t x) { return (ScratchRow[x / 2] >> Shift(x)) & 0xF; }
+    int ScratchAt(int32_t x) const { return (st.scratchRow[x / 2] >> Shift(x)) & 0xF; }
     void FullRun(int32_t x0, int32_t x1) {
         for (int32_t x = x0; x < x1; ++x)
             Put(x, ScratchAt(x));
@@ -368,30 +377,30 @@ struct Generic4 {
     void Partial(int32_t x, int k) { Put(x, Mix4.mix[k][ScratchAt(x)][(row[x / 2] >> Shift(x)) & 0xF]); }
 };
 
-template <typename Op> void Resolve(int32_t x0, int32_t x1) {
-    Op op;
+template <typename Op> void Resolve(PlumeState& st, int32_t x0, int32_t x1) {
+    Op op{st};
     MergeCoverage(x0, x1, op);
 }
 
 } // namespace
 
-void ResolveFlat8(int32_t x0, int32_t x1) {
-    Resolve<Merge8<true>>(x0, x1);
+void ResolveFlat8(PlumeState& st, int32_t x0, int32_t x1) {
+    Resolve<Merge8<true>>(st, x0, x1);
 }
-void ResolveFlat32(int32_t x0, int32_t x1) {
-    Resolve<Flat32>(x0, x1);
+void ResolveFlat32(PlumeState& st, int32_t x0, int32_t x1) {
+    Resolve<Flat32>(st, x0, x1);
 }
-void ResolveGeneric4(int32_t x0, int32_t x1) {
-    Resolve<Generic4>(x0, x1);
+void ResolveGeneric4(PlumeState& st, int32_t x0, int32_t x1) {
+    Resolve<Generic4>(st, x0, x1);
 }
-void ResolveGeneric8(int32_t x0, int32_t x1) {
-    Resolve<Merge8<false>>(x0, x1);
+void ResolveGeneric8(PlumeState& st, int32_t x0, int32_t x1) {
+    Resolve<Merge8<false>>(st, x0, x1);
 }
-void ResolveGeneric32(int32_t x0, int32_t x1) {
-    Resolve<Generic32>(x0, x1);
+void ResolveGeneric32(PlumeState& st, int32_t x0, int32_t x1) {
+    Resolve<Generic32>(st, x0, x1);
 }
-void (*const ResolveGeneric16[Format16Count])(int32_t, int32_t) = {
+void (*const ResolveGeneric16[Format16Count])(PlumeState&, int32_t, int32_t) = {
     Resolve<Generic16<Format565>>, Resolve<Generic16<Format655>>, Resolve<Generic16<Format555>>,
     Resolve<Generic16<Format664>>};
-void (*const TransparentMerges[3])(int32_t, int32_t) = {Resolve<Blend32>, Resolve<Multiply32>,
-                                                        Resolve<Screen32>};
+void (*const TransparentMerges[3])(PlumeState&, int32_t, int32_t) = {Resolve<Blend32>, Resolve<Multiply32>,
+                                                                     Resolve<Screen32>};

@@ -4,7 +4,7 @@
 // to the fills through the context.
 #include "render/palette.h"
 
-#include "render/batch.h"
+#include "render/state.h"
 
 #include "render/context.h"
 
@@ -200,17 +200,18 @@ int FindNearestColour(int red, int green, int blue, const LOGPALETTE* candidates
 }
 
 const LOGPALETTE* PlumeGetDefaultPalette(int modeFlag) {
-    if (PlumeRecording) RecordDefaultPalette(modeFlag);
-    Plume.paletteMode = modeFlag != 0 ? 1 : 0;
-    PlumeColourWord = 0;
-    std::memset(DitherPattern, 0, sizeof DitherPattern);
+    PlumeState& st = PlumeCurrentState();
+    st.paletteMode = modeFlag != 0 ? 1 : 0;
+    st.colourWord = 0;
+    std::memset(st.ditherPattern, 0, sizeof st.ditherPattern);
     return &DefaultPalette;
 }
 
 int PlumeSetPalette(const LOGPALETTE* palette) {
-    if (PlumeRecording && palette) RecordPalette(*palette);
     if (!palette) return PlumeFail(PlumeErrNullArgument);
-    PlumeContext& c = Plume;
+    PlumeState& st = PlumeCurrentState();
+    PlumeContext& c = st;
+    ++st.paletteGeneration;
     std::memcpy(&c.targetPalette, palette, sizeof(LOGPALETTE)); // always 4 + 1024 bytes
     std::memset(c.PaletteToStd, 0, sizeof c.PaletteToStd);
     std::memset(c.redTable, 0, sizeof c.redTable);

@@ -46,5 +46,7 @@ extern const PALETTEENTRY VgaColours[16];
 int NearestDisplayColour(int red, int green, int blue); // index into VgaColours
 
 // Converts a colour word into the four pattern words for the given depth and
-// Format16 (8-bit uses the context's palette tables).
-void ColourToDitherPattern(uint32_t colour, int32_t depthClass, int32_t format16, uint32_t pattern[4]);
+// Format16 (8-bit uses the palette tables of c).
+struct PlumeContext;
+void ColourToDitherPattern(const PlumeContext& c, uint32_t colour, int32_t depthClass, int32_t format16,
+                           uint32_t pattern[4]);

@@ -7,6 +7,7 @@
 #include "render/edges.h"
 #include "render/pathwalk.h"
 #include "render/pipeline.h"
+#include "render/state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,15 +113,15 @@ struct Bounds {
     bool Empty() const { return x0 >= x1 || y0 >= y1; }
 };
 
-Bounds ClipBounds(Bounds b) {
-    const PlumeRect& c = Plume.clip;
+Bounds ClipBounds(const PlumeState& st, Bounds b) {
+    const PlumeRect& c = st.clip;
     return {std::max(b.x0, c.x0), std::max(b.y0, c.y0), std::min(b.x1, c.x1), std::min(b.y1, c.y1)};
 }
 
-template <bool NonZero> int AliasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
-    const int32_t clipL = Plume.clip.x0, clipR = Plume.clip.x1;
+template <bool NonZero> int AliasedRows(PlumeState& st, ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+    const int32_t clipL = st.clip.x0, clipR = st.clip.x1;
     for (int32_t y = b.y0; y < b.y1; ++y) {
-        if (p.BeginRow) p.BeginRow();
+        if (p.BeginRow) p.BeginRow(st);
         edges.Update(y);
         bool ok = ForEachPair<NonZero>(edges, [&](int32_t l, int32_t r) {
             // Column c is inside when x_left < c + 1/2 <= x_right.
@@ -128,28 +129,29 @@ template <bool NonZero> int AliasedRows(ActiveEdges& edges, const SpanPipeline& 
             if (xl >= clipR) return false;
             xl = std::max<int64_t>(xl, clipL);
             if (xr >= clipR) {
-                p.FillSpan(static_cast<int32_t>(xl), clipR, PlumeRow.row);
+                p.FillSpan(st, static_cast<int32_t>(xl), clipR, st.row.row);
                 return false;
             }
-            if (xl < xr) p.FillSpan(static_cast<int32_t>(xl), static_cast<int32_t>(xr), PlumeRow.row);
+            if (xl < xr) p.FillSpan(st, static_cast<int32_t>(xl), static_cast<int32_t>(xr), st.row.row);
             return true;
         });
         if (!ok) return -1;
-        p.EndRow();
+        p.EndRow(st);
     }
     return 0;
 }
 
 // Inverse rules: the gaps between the pairs, over every row of the clip.
-template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
-    const int32_t clipL = Plume.clip.x0, clipR = Plume.clip.x1;
+template <bool NonZero> int InverseRows(PlumeState& st, ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+    const int32_t clipL = st.clip.x0, clipR = st.clip.x1;
     for (int32_t y = b.y0; y < b.y1; ++y) {
-        if (p.BeginRow) p.BeginRow();
+        if (p.BeginRow) p.BeginRow(st);
         edges.Update(y);
         int64_t cursor = clipL;
         auto gap = [&](int64_t to) {
             to = std::min<int64_t>(to, clipR);
-            if (cursor < to) p.FillSpan(static_cast<int32_t>(cursor), static_cast<int32_t>(to), PlumeRow.row);
+            if (cursor < to)
+                p.FillSpan(st, static_cast<int32_t>(cursor), static_cast<int32_t>(to), st.row.row);
         };
         bool ok = ForEachPair<NonZero>(edges, [&](int32_t l, int32_t r) {
             gap(RoundPixel(l));
@@ -158,7 +160,7 @@ template <bool NonZero> int InverseRows(ActiveEdges& edges, const SpanPipeline& 
         });
         if (!ok) return -1;
         gap(clipR);
-        p.EndRow();
+        p.EndRow(st);
     }
     return 0;
 }
@@ -184,9 +186,10 @@ std::pair<int32_t, int32_t> WholeBetween(int32_t innerLeft, int32_t innerRight) 
 // go.
 struct RowSpans {
     static constexpr int Capacity = 32;
+    uint8_t* coverage; // the CoverageRow the spans go into
     int32_t left[Capacity], right[Capacity];
     int count;
-    bool direct; // spans went straight into CoverageRow
+    bool direct; // spans went straight into st.coverageRow
     // Every sub-row so far had one span; the interior lies right of all
     // their left ends and left of all their right ends. Pixel c is whole
     // when both fifths floor(5x + 1/2) of those ends bracket [5c, 5c + 5],
@@ -204,11 +207,11 @@ struct RowSpans {
     void Add(int32_t xl, int32_t xr) {
         if (!direct && count == Capacity) {
             for (int i = 0; i < count; ++i)
-                coverage::AddSpan(left[i], right[i]);
+                coverage::AddSpan(coverage, left[i], right[i]);
             direct = true;
         }
         if (direct) {
-            coverage::AddSpan(xl, xr);
+            coverage::AddSpan(coverage, xl, xr);
             return;
         }
         left[count] = xl;
@@ -242,23 +245,25 @@ struct RowSpans {
             coverage::NarrowRow row;
             for (int i = 0; i < count; ++i)
                 row.Add(left[i], right[i]);
-            row.Store(lo, hi);
+            row.Store(coverage, lo, hi);
             return WholeRun();
         }
         const auto [a, b] = WholeRun();
         if (b - a < 16) {
             // None, or too short to be worth splitting every span around it.
             for (int i = 0; i < count; ++i)
-                coverage::AddSpan(left[i], right[i]);
+                coverage::AddSpan(coverage, left[i], right[i]);
             return {a, b};
         }
         const int32_t da = a * DeviceOne, db = b * DeviceOne;
         // Pixel edges fall on whole fifths, so the parts add up to the span.
         for (int i = 0; i < count; ++i) {
-            if (left[i] < std::min(right[i], da)) coverage::AddSpan(left[i], std::min(right[i], da));
-            if (std::max(left[i], db) < right[i]) coverage::AddSpan(std::max(left[i], db), right[i]);
+            if (left[i] < std::min(right[i], da))
+                coverage::AddSpan(coverage, left[i], std::min(right[i], da));
+            if (std::max(left[i], db) < right[i])
+                coverage::AddSpan(coverage, std::max(left[i], db), right[i]);
         }
-        std::memset(CoverageRow + a, 25, static_cast<size_t>(b - a));
+        std::memset(coverage + a, 25, static_cast<size_t>(b - a));
         return {a, b};
     }
 };
@@ -321,26 +326,39 @@ bool NarrowBetween(EdgeRecord& e0, EdgeRecord& e1, int32_t clipL, int32_t clipR,
     return true;
 }
 
-template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
-    const int32_t clipL = Plume.clipDevice.x0, clipR = Plume.clipDevice.x1;
-    // CoverageRow is all zero between fills: each fill clears what it
-    // touched on the way out, however it ends, so no row starts dirty.
-    int32_t touchedMin = INT32_MAX, touchedMax = INT32_MIN;
-    struct ClearOnExit {
-        int32_t &lo, &hi;
-        ~ClearOnExit() {
-            if (lo < hi)
-                std::memset(CoverageRow + FloorPixel(lo), 0,
-                            static_cast<size_t>(CeilPixel(hi) - FloorPixel(lo)));
+// The 5 x 5 anti-aliased row loop, in its steps: gather each pixel row's
+// coverage (the narrow two-edge row, the two-edge row, the general one),
+// note how many rows after it repeat it, hand the row to the pipeline.
+// CoverageRow is all zero between fills: each fill clears what it touched
+// on the way out, however it ends, so no row starts dirty.
+template <bool NonZero> class AntialiasedRowLoop {
+  public:
+    AntialiasedRowLoop(PlumeState& st, ActiveEdges& edges)
+        : st(st), edges(edges), clipL(st.clipDevice.x0), clipR(st.clipDevice.x1) {
+        spans.coverage = st.coverageRow;
+    }
+    ~AntialiasedRowLoop() { Clear(touchedMin, touchedMax); }
+
+    int Run(const SpanPipeline& p, Bounds b) {
+        for (int32_t y = b.y0; y < b.y1; ++y) {
+            // A repeated row keeps CoverageRow, the touched range and the
+            // whole run of the row before.
+            if (5 * y + 4 > repeatUntil && !GatherRow(y)) return -1;
+            Emit(p, b, y);
         }
-    } clearOnExit{touchedMin, touchedMax};
-    RowSpans spans;
-    // A row between two vertical edges repeats the coverage of the row
-    // before it when that row had the same two edges at the same places.
-    // Rows up to this sub-row repeat the last one computed: it lay between
-    // two vertical edges that neither end nor meet another edge before then.
-    int32_t repeatUntil = INT32_MIN;
-    auto addPair = [&](int32_t xl, int32_t xr) {
+        return 0;
+    }
+
+  private:
+    // Zeroes the pixels of CoverageRow under the device range [lo, hi).
+    void Clear(int32_t lo, int32_t hi) {
+        if (lo < hi)
+            std::memset(st.coverageRow + FloorPixel(lo), 0,
+                        static_cast<size_t>(CeilPixel(hi) - FloorPixel(lo)));
+    }
+
+    // One sub-row pair into the row's spans, clipped; false ends the sub-row.
+    bool AddPair(int32_t xl, int32_t xr) {
         if (xl >= clipR) return false;
         xl = std::max(xl, clipL);
         const bool last = xr >= clipR;
@@ -351,134 +369,160 @@ template <bool NonZero> int AntialiasedRows(ActiveEdges& edges, const SpanPipeli
             touchedMax = std::max(touchedMax, xr);
         }
         return !last;
-    };
-    for (int32_t y = b.y0; y < b.y1; ++y) {
-        const int32_t firstSub = 5 * y, lastSub = firstSub + 4;
-        // A repeated row keeps CoverageRow, the touched range and the whole
-        // run of the row before.
-        if (lastSub > repeatUntil) {
-            bool twoEdges = false;
-            if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
-            if (edges.count == 2) {
-                twoEdges = edges.OnlyTwoThrough(lastSub) &&
-                           (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
-            }
-            EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
-            EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
-            // The row before's range is cleared before this row's spans
-            // go in, or not at all where a narrow store covers it.
-            const int32_t lastMin = touchedMin, lastMax = touchedMax;
-            auto clearLast = [&] {
-                if (lastMin < lastMax)
-                    std::memset(CoverageRow + FloorPixel(lastMin), 0,
-                                static_cast<size_t>(CeilPixel(lastMax) - FloorPixel(lastMin)));
-            };
-            touchedMin = INT32_MAX;
-            touchedMax = INT32_MIN;
-            spans.Start();
-            // A shape's rows change width slowly: after a wide row the next
-            // is taken for wide without a try.
-            const bool lastWide = lastMin < lastMax && !coverage::NarrowRow::Fits(lastMin, lastMax);
-            coverage::NarrowRow narrow;
-            std::pair<int32_t, int32_t> whole;
-            if (twoEdges && !lastWide &&
-                NarrowBetween(*e0, *e1, clipL, clipR, narrow, touchedMin, touchedMax, whole)) {
-                // The store overwrites its groups: the row before needs
-                // clearing only where it reaches past them.
-                auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
-                if ((lastMin >> 16) < (touchedMin >> 16) || endGroup(lastMax) > endGroup(touchedMax))
-                    clearLast();
-                narrow.Store(touchedMin, touchedMax);
-                std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = whole;
-            } else {
-                clearLast();
-                if (twoEdges) {
-                    // As five updates would: x advances before each sub-row uses it.
-                    int32_t x0 = e0->x, x1 = e1->x;
-                    for (int k = 0; k < 5; ++k) {
-                        x0 = ActiveEdges::Step(x0, e0->dx);
-                        x1 = ActiveEdges::Step(x1, e1->dx);
-                        const int first = spans.count;
-                        addPair(std::min(x0, x1), std::max(x0, x1));
-                        spans.EndSubRow(first);
-                    }
-                    e0->x = x0;
-                    e1->x = x1;
-                } else {
-                    for (int32_t s = firstSub; s <= lastSub; ++s) {
-                        edges.Advance(s);
-                        const int first = spans.count;
-                        if (!ForEachPair<NonZero>(edges, addPair)) return -1;
-                        spans.EndSubRow(first);
-                    }
-                }
-                std::tie(PlumeRow.fullX0, PlumeRow.fullX1) = spans.Finish(touchedMin, touchedMax);
-            }
-            repeatUntil = INT32_MIN;
-            if (twoEdges && e0->dx == 0 && e1->dx == 0) {
-                repeatUntil = std::min(e0->LastRow(), e1->LastRow());
-                if (edges.next < edges.pendingCount)
-                    repeatUntil = std::min(repeatUntil, edges.pending[edges.next]->firstRow - 1);
-            }
+    }
+
+    // True when the two edges now active are all there is through the
+    // sub-rows of the row (joining at its first sub-row if they start there).
+    bool TwoEdgesThrough(int32_t firstSub, int32_t lastSub) {
+        if (edges.count < 2 && edges.next < edges.pendingCount) JoinAtRowStart(edges, firstSub, lastSub);
+        if (edges.count != 2) return false;
+        return edges.OnlyTwoThrough(lastSub) &&
+               (!NonZero || edges.active[0]->Direction() + edges.active[1]->Direction() == 0);
+    }
+
+    // The narrow row between two edges, stored over CoverageRow at once.
+    // The row before's range needs clearing only where it reaches past
+    // this row's groups. False, with nothing changed, for any other row.
+    bool GatherNarrow(EdgeRecord& e0, EdgeRecord& e1, int32_t lastMin, int32_t lastMax) {
+        coverage::NarrowRow narrow;
+        std::pair<int32_t, int32_t> whole;
+        if (!NarrowBetween(e0, e1, clipL, clipR, narrow, touchedMin, touchedMax, whole)) return false;
+        auto endGroup = [](int32_t xr) { return (CeilPixel(xr) + 3) >> 2; };
+        if ((lastMin >> 16) < (touchedMin >> 16) || endGroup(lastMax) > endGroup(touchedMax))
+            Clear(lastMin, lastMax);
+        narrow.Store(st.coverageRow, touchedMin, touchedMax);
+        std::tie(st.row.fullX0, st.row.fullX1) = whole;
+        return true;
+    }
+
+    // Two edges alone, stepped as five updates would: x advances before
+    // each sub-row uses it.
+    void GatherTwo(EdgeRecord& e0, EdgeRecord& e1) {
+        int32_t x0 = e0.x, x1 = e1.x;
+        for (int k = 0; k < 5; ++k) {
+            x0 = ActiveEdges::Step(x0, e0.dx);
+            x1 = ActiveEdges::Step(x1, e1.dx);
+            const int first = spans.count;
+            AddPair(std::min(x0, x1), std::max(x0, x1));
+            spans.EndSubRow(first);
         }
-        if (p.BeginRow) p.BeginRow();
+        e0.x = x0;
+        e1.x = x1;
+    }
+
+    // Any other row: the full list update and the fill rule at every sub-row.
+    bool GatherGeneral(int32_t firstSub, int32_t lastSub) {
+        for (int32_t s = firstSub; s <= lastSub; ++s) {
+            edges.Advance(s);
+            const int first = spans.count;
+            if (!ForEachPair<NonZero>(edges, [this](int32_t l, int32_t r) { return AddPair(l, r); }))
+                return false;
+            spans.EndSubRow(first);
+        }
+        return true;
+    }
+
+    // A row between two vertical edges repeats its coverage in the rows
+    // after it up to the sub-row where either ends or another edge starts.
+    void NoteRepeat(const EdgeRecord* e0, const EdgeRecord* e1) {
+        repeatUntil = INT32_MIN;
+        if (!e0 || e0->dx != 0 || e1->dx != 0) return;
+        repeatUntil = std::min(e0->LastRow(), e1->LastRow());
+        if (edges.next < edges.pendingCount)
+            repeatUntil = std::min(repeatUntil, edges.pending[edges.next]->firstRow - 1);
+    }
+
+    // The coverage of pixel row y into CoverageRow; false (code 7 posted)
+    // for an unpaired edge.
+    bool GatherRow(int32_t y) {
+        const int32_t firstSub = 5 * y, lastSub = firstSub + 4;
+        const bool twoEdges = TwoEdgesThrough(firstSub, lastSub);
+        EdgeRecord* const e0 = twoEdges ? edges.active[0] : nullptr;
+        EdgeRecord* const e1 = twoEdges ? edges.active[1] : nullptr;
+        const int32_t lastMin = touchedMin, lastMax = touchedMax;
+        touchedMin = INT32_MAX;
+        touchedMax = INT32_MIN;
+        spans.Start();
+        // A shape's rows change width slowly: after a wide row the next is
+        // taken for wide without a try.
+        const bool lastWide = lastMin < lastMax && !coverage::NarrowRow::Fits(lastMin, lastMax);
+        if (!twoEdges || lastWide || !GatherNarrow(*e0, *e1, lastMin, lastMax)) {
+            Clear(lastMin, lastMax);
+            if (twoEdges)
+                GatherTwo(*e0, *e1);
+            else if (!GatherGeneral(firstSub, lastSub))
+                return false;
+            std::tie(st.row.fullX0, st.row.fullX1) = spans.Finish(touchedMin, touchedMax);
+        }
+        NoteRepeat(e0, e1);
+        return true;
+    }
+
+    // Hands row y to the pipeline, and the rows after it that repeat its
+    // coverage straight on when the merge is all the pipeline does per row.
+    void Emit(const SpanPipeline& p, Bounds b, int32_t& y) {
+        if (p.BeginRow) p.BeginRow(st);
         if (touchedMin < touchedMax) {
             const int32_t x0 = FloorPixel(touchedMin), x1 = CeilPixel(touchedMax);
-            if (p.FillSpan) p.FillSpan(x0, x1, ScratchRow);
-            p.ResolveCoverage(x0, x1);
-            // The rows after it that repeat its coverage, straight on when
-            // the merge is all the pipeline does per row.
+            if (p.FillSpan) p.FillSpan(st, x0, x1, st.scratchRow);
+            p.ResolveCoverage(st, x0, x1);
             if (5 * y + 9 <= repeatUntil && !p.BeginRow && !p.FillSpan) {
                 for (; y + 1 < b.y1 && 5 * y + 9 <= repeatUntil; ++y) {
-                    p.EndRow();
-                    p.ResolveCoverage(x0, x1);
+                    p.EndRow(st);
+                    p.ResolveCoverage(st, x0, x1);
                 }
             }
         }
-        p.EndRow();
+        p.EndRow(st);
     }
-    return 0;
+
+    PlumeState& st;
+    ActiveEdges& edges;
+    const int32_t clipL, clipR;
+    RowSpans spans;
+    int32_t touchedMin = INT32_MAX, touchedMax = INT32_MIN; // device range of the row's spans
+    int32_t repeatUntil = INT32_MIN;                        // last sub-row that repeats the row gathered last
+};
+
+template <bool NonZero>
+int AntialiasedRows(PlumeState& st, ActiveEdges& edges, const SpanPipeline& p, Bounds b) {
+    AntialiasedRowLoop<NonZero> loop(st, edges);
+    return loop.Run(p, b);
 }
 
-using RowLoop = int (*)(ActiveEdges&, const SpanPipeline&, Bounds);
+using RowLoop = int (*)(PlumeState&, ActiveEdges&, const SpanPipeline&, Bounds);
 
-int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
-    const int32_t n = PlumeEdges.Count();
+int FillEdges(PlumeState& st, int fillRule, bool antialias, const PathBounds& box) {
+    const int32_t n = st.edges.Count();
     const bool inverse = fillRule & 2;
     const bool nonZero = fillRule & 1;
-    // Aliased, no edge kept draws nothing and changes nothing.
-    if (n == 0 && !inverse && !(antialias && box.any)) return 0;
+    // No edge kept (none reaches a row, or with anti-aliasing a sub-row,
+    // inside the clip) draws nothing and changes nothing, the box included.
+    if (n == 0 && !inverse) return 0;
 
     Bounds b;
     if (inverse) {
-        const PlumeRect& c = Plume.clip;
+        const PlumeRect& c = st.clip;
         b = {c.x0, c.y0, c.x1, c.y1};
     } else if (antialias) {
-        b = ClipBounds(
-            {FloorPixel(box.minX), FloorPixel(box.minY), FloorPixel(box.maxX) + 1, FloorPixel(box.maxY) + 1});
+        b = ClipBounds(st, {FloorPixel(box.minX), FloorPixel(box.minY), FloorPixel(box.maxX) + 1,
+                            FloorPixel(box.maxY) + 1});
     } else {
         auto r = [](int32_t v) { return static_cast<int32_t>(RoundPixel(v)); };
-        b = ClipBounds({r(box.minX), r(box.minY), r(box.maxX), r(box.maxY)});
+        b = ClipBounds(st, {r(box.minX), r(box.minY), r(box.maxX), r(box.maxY)});
     }
     if (b.Empty()) return 0;
-    if (n == 0 && !inverse) {
-        // Anti-aliased, the box of the kept end points counts as changed even
-        // when every edge was dropped for starting on a sub-row past the last
-        // one drawn (a shape whose top pixel row lies just inside the clip).
-        ExtendChangedRect(b.x0, b.y0, b.x1, b.y1);
-        return 0;
-    }
 
-    const SpanPipeline* p = ChooseSpanPipeline(antialias);
+    const SpanPipeline* p = ChooseSpanPipeline(st, antialias);
     if (!p) return -1;
 
-    EdgeRecord** index = PlumeEdges.MakeIndex(n); // n pending, then n active
+    EdgeRecord** index = st.edges.MakeIndex(n); // n pending, then n active
     if (!index) return -1;
     std::sort(index, index + n,
               [](const EdgeRecord* l, const EdgeRecord* r) { return l->firstRow < r->firstRow; });
     ActiveEdges edges{index, n, 0, index + n, 0};
 
-    ExtendChangedRect(b.x0, b.y0, b.x1, b.y1);
+    ExtendChangedRect(st, b.x0, b.y0, b.x1, b.y1);
     RowLoop loop;
     if (inverse)
         loop = nonZero ? InverseRows<true> : InverseRows<false>;
@@ -486,42 +530,39 @@ int FillEdges(int fillRule, bool antialias, const PathBounds& box) {
         loop = nonZero ? AntialiasedRows<true> : AntialiasedRows<false>;
     else
         loop = nonZero ? AliasedRows<true> : AliasedRows<false>;
-    if (!BeginBandRows(*p, b.x0, b.x1, b.y0, b.y1)) return 0;
-    int result = loop(edges, *p, b);
-    PlumeRow.fullX0 = PlumeRow.fullX1 = 0;
-    if (p->EndFill) p->EndFill();
+    if (!BeginBandRows(st, *p, b.x0, b.x1, b.y0, b.y1)) return 0;
+    int result = loop(st, edges, *p, b);
+    st.row.fullX0 = st.row.fullX1 = 0;
+    if (p->EndFill) p->EndFill(st);
     return result;
 }
 
 } // namespace
 
-namespace {
-
-int FillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
+int FillPathOn(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
     if (!points || !verbs || static_cast<unsigned>(fillRule) > 3) return PlumeFail(PlumeErrNullArgument);
-    if (!Plume.bits) return PlumeFail(PlumeErrNoBits);
-    if (Plume.FillKind == FillNone) return PlumeFail(PlumeErrNoFill);
+    if (!st.bits) return PlumeFail(PlumeErrNoBits);
+    if (st.FillKind == FillNone) return PlumeFail(PlumeErrNoFill);
     // Only the even-odd and nonzero rules are anti-aliased; the inverse rules
     // always take the aliased loop.
-    const bool antialias = Plume.antialias && !(fillRule & 2);
+    const bool antialias = st.antialias && !(fillRule & 2);
     // CoverageRow and ScratchRow hold 16384 pixels, and sub-rows must fit the
     // 24-bit rows of the edge records.
-    if (antialias && (Plume.clip.x1 > MaxAntialiasWidth || Plume.clip.y1 > MaxStoredRow / 5))
+    if (antialias && (st.clip.x1 > MaxAntialiasWidth || st.clip.y1 > MaxStoredRow / 5))
         return PlumeFail(PlumeErrNoAntialias);
 
-    PlumeEdges.Reset();
+    st.edges.Reset();
     PathBounds box;
-    int result = BuildPathEdges(points, verbs, count, antialias, box);
-    if (result == 0) result = FillEdges(fillRule, antialias, box);
-    PlumeEdges.ReleaseAll();
+    int result = BuildPathEdges(st, points, verbs, count, antialias, box);
+    if (result == 0) result = FillEdges(st, fillRule, antialias, box);
+    st.edges.ReleaseAll();
     return result;
 }
 
-} // namespace
-
 int PlumeFillPath(const PlumePoint* points, const uint8_t* verbs, int count, int fillRule) {
-    PlumeLastFill = {};
-    const int result = FillPath(points, verbs, count, fillRule);
-    if (PlumeRecording) RecordFillPath(points, verbs, count, fillRule);
+    PlumeState& st = PlumeCurrentState();
+    st.lastFill = {};
+    const int result = FillPathOn(st, points, verbs, count, fillRule);
+    if (st.recording) RecordFillPath(st, points, verbs, count, fillRule);
     return result;
 }

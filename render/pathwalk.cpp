@@ -5,12 +5,14 @@
 
 #include "render/context.h"
 #include "render/edges.h"
+#include "render/state.h"
 
 #include <algorithm>
 
 namespace {
 
 struct EdgeBuilder {
+    PlumeState& st;
     bool antialias;
     int64_t clipTop, clipBottom; // device units
     int64_t rowLimit;            // last row (sub-row) any loop visits
@@ -67,7 +69,7 @@ struct EdgeBuilder {
         int64_t x = p0.x - ((dx * (frac - half)) >> shift);
         if (frac >= half) x += dx;
 
-        EdgeRecord* e = PlumeEdges.Append();
+        EdgeRecord* e = st.edges.Append();
         if (!e) return false;
         e->x = static_cast<int32_t>(static_cast<uint32_t>(x));
         e->dx = static_cast<int32_t>(dx);
@@ -81,8 +83,8 @@ struct UserPoint {
     int64_t x, y;
 };
 
-DevicePoint ToDevice(UserPoint p) {
-    return PlumeTransform(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+DevicePoint ToDevice(const PlumeMatrix& m, UserPoint p) {
+    return PlumeTransform(m, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
 }
 
 int64_t Abs(int64_t v) {
@@ -97,10 +99,11 @@ int64_t Measure(int64_t ax, int64_t ay) {
 // Points stay within the convex hull of the int32 controls, so the int64
 // arithmetic never overflows and every generated point fits int32.
 int Flatten(EdgeBuilder& edges, UserPoint p0, UserPoint p1, UserPoint p2, UserPoint p3, int depth) {
-    const int64_t flat = Plume.flatness;
+    const int64_t flat = edges.st.flatness;
     const int64_t m1 = Measure(Abs(3 * p1.x - 2 * p0.x - p3.x), Abs(3 * p1.y - 2 * p0.y - p3.y));
     const int64_t m2 = Measure(Abs(3 * p2.x - p0.x - 2 * p3.x), Abs(3 * p2.y - p0.y - 2 * p3.y));
-    if (m1 < flat && m2 < flat) return edges.Add(ToDevice(p0), ToDevice(p3)) ? 0 : -1;
+    if (m1 < flat && m2 < flat)
+        return edges.Add(ToDevice(edges.st.matrix, p0), ToDevice(edges.st.matrix, p3)) ? 0 : -1;
     if (depth >= MaxCurveDepth) return PlumeFail(PlumeErrCurveTooDeep);
     const UserPoint a = {(p0.x + p1.x) >> 1, (p0.y + p1.y) >> 1};
     const UserPoint c = {(p2.x + p3.x) >> 1, (p2.y + p3.y) >> 1};
@@ -114,11 +117,11 @@ int Flatten(EdgeBuilder& edges, UserPoint p0, UserPoint p1, UserPoint p2, UserPo
 
 } // namespace
 
-int BuildPathEdges(const PlumePoint* points, const uint8_t* verbs, int32_t count, bool antialias,
-                   PathBounds& bounds) {
+int BuildPathEdges(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int32_t count,
+                   bool antialias, PathBounds& bounds) {
     bounds = {};
-    const PlumeContext& c = Plume;
-    EdgeBuilder edges{antialias, c.clipDevice.y0, c.clipDevice.y1, 0, &bounds};
+    const PlumeContext& c = st;
+    EdgeBuilder edges{st, antialias, c.clipDevice.y0, c.clipDevice.y1, 0, &bounds};
     edges.rowLimit =
         antialias ? 5 * static_cast<int64_t>(c.clip.y1) - 1 : static_cast<int64_t>(c.clip.y1) - 1;
 
@@ -135,7 +138,7 @@ int BuildPathEdges(const PlumePoint* points, const uint8_t* verbs, int32_t count
         if (kind == PlumeMoveTo) {
             if (open && !edges.Add(cur, start)) return -1;
             curUser = startUser = {points[i].x, points[i].y};
-            cur = start = ToDevice(curUser);
+            cur = start = ToDevice(st.matrix, curUser);
             open = true;
             needMove = false;
             ++i;
@@ -145,7 +148,7 @@ int BuildPathEdges(const PlumePoint* points, const uint8_t* verbs, int32_t count
         bool close;
         if (kind == PlumeLineTo) {
             UserPoint p = {points[i].x, points[i].y};
-            DevicePoint d = ToDevice(p);
+            DevicePoint d = ToDevice(st.matrix, p);
             if (!edges.Add(cur, d)) return -1;
             curUser = p;
             cur = d;
@@ -157,7 +160,7 @@ int BuildPathEdges(const PlumePoint* points, const uint8_t* verbs, int32_t count
             UserPoint p3 = {points[i + 2].x, points[i + 2].y};
             if (Flatten(edges, curUser, p1, p2, p3, 0) != 0) return -1;
             curUser = p3;
-            cur = ToDevice(p3);
+            cur = ToDevice(st.matrix, p3);
             close = verbs[i + 2] & Close; // PolyDraw puts the close flag on the end point
             i += 3;
         } else {

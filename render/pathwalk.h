@@ -14,8 +14,9 @@ struct PathBounds {
 // Rows are pixel rows, or sub-rows (five per pixel row) when antialias is
 // set. Returns 0, or -1 with codes 6, 12, 14 or 16 posted; the pool keeps
 // whatever it had allocated for the caller to release.
-int BuildPathEdges(const PlumePoint* points, const uint8_t* verbs, int32_t count, bool antialias,
-                   PathBounds& bounds);
+struct PlumeState;
+int BuildPathEdges(PlumeState& st, const PlumePoint* points, const uint8_t* verbs, int32_t count,
+                   bool antialias, PathBounds& bounds);
 
 // Deepest curve subdivision: int32 coordinates reach the flatness threshold
 // within about ten halvings, so this bound is never the limit for sane input.

@@ -58,13 +58,16 @@
 
 #include <cstdint>
 
+struct PlumeState;
+
+// Every hook is handed the state of the thread that draws.
 struct SpanPipeline {
-    void (*BeginFill)(int32_t firstRow);
-    void (*BeginRow)();
-    void (*FillSpan)(int32_t x0, int32_t x1, uint8_t* row);
-    void (*ResolveCoverage)(int32_t x0, int32_t x1);
-    void (*EndRow)();
-    void (*EndFill)();
+    void (*BeginFill)(PlumeState& st, int32_t firstRow);
+    void (*BeginRow)(PlumeState& st);
+    void (*FillSpan)(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row);
+    void (*ResolveCoverage)(PlumeState& st, int32_t x0, int32_t x1);
+    void (*EndRow)(PlumeState& st);
+    void (*EndFill)(PlumeState& st);
 };
 
 // Row address state of the fill in progress.
@@ -79,7 +82,6 @@ struct PipelineRow {
     // is then told the band's first row); INT32_MAX otherwise.
     int32_t originRow;
 };
-extern thread_local constinit PipelineRow PlumeRow;
 
 // The rows this thread's fills draw: [y0, y1). Everything else about a fill
 // (its edges, its pipeline, the changed box) is worked out for the whole
@@ -89,36 +91,32 @@ extern thread_local constinit PipelineRow PlumeRow;
 struct RowBand {
     int32_t y0, y1;
 };
-extern thread_local constinit RowBand PlumeBand;
 inline constexpr RowBand AllRows = {INT32_MIN, INT32_MAX};
 
 // Starts the rows [first, last) of a fill over columns [x0, x1): notes the
 // box for a recording (batch.h), clips the rows to the band, and when any
 // are left calls BeginFill for the first of them and returns true.
-bool BeginBandRows(const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first, int32_t& last);
-
-// +4: room for the merge's sentinel past the last column.
-alignas(16) extern thread_local constinit uint8_t CoverageRow[MaxAntialiasWidth + 16];
-alignas(16) extern thread_local constinit uint8_t ScratchRow[MaxAntialiasWidth * 4 + 16];
+bool BeginBandRows(PlumeState& st, const SpanPipeline& p, int32_t x0, int32_t x1, int32_t& first,
+                   int32_t& last);
 
 // errorCode receives the code when the result is null.
-using PipelineChooser = const SpanPipeline* (*)(int32_t depthClass, bool antialias, uint32_t* errorCode);
+using PipelineChooser = const SpanPipeline* (*)(const PlumeState& st, bool antialias, uint32_t* errorCode);
 
 bool RegisterFillKind(int32_t fillKind, PipelineChooser chooser);
 
 // The pipeline for the current FillKind and target, or null with the error
 // already posted (PlumeFail); the caller returns -1.
-const SpanPipeline* ChooseSpanPipeline(bool antialias);
+const SpanPipeline* ChooseSpanPipeline(PlumeState& st, bool antialias);
 
 // The hooks every pipeline over the target's own rows shares: BeginFill sets
 // the row address for the first row, EndRow steps it.
-void PipelineBeginRows(int32_t firstRow);
-void PipelineNextRow();
+void PipelineBeginRows(PlumeState& st, int32_t firstRow);
+void PipelineNextRow(PlumeState& st);
 
 // Coverage merges of pixels rendered into ScratchRow (the generic merges),
 // for fills whose FillSpan writes the target's own pixel format there. The
 // 16-bit merge exists once per Format16 layout.
-void ResolveGeneric4(int32_t x0, int32_t x1);
-void ResolveGeneric8(int32_t x0, int32_t x1);
-extern void (*const ResolveGeneric16[Format16Count])(int32_t x0, int32_t x1);
-void ResolveGeneric32(int32_t x0, int32_t x1);
+void ResolveGeneric4(PlumeState& st, int32_t x0, int32_t x1);
+void ResolveGeneric8(PlumeState& st, int32_t x0, int32_t x1);
+extern void (*const ResolveGeneric16[Format16Count])(PlumeState& st, int32_t x0, int32_t x1);
+void ResolveGeneric32(PlumeState& st, int32_t x0, int32_t x1);

@@ -1,8 +1,7 @@
-// Plume: the software rasteriser. Free functions over one global context that
-// fill paths and rectangles with flat, transparent or bitmap fills into a
-// 1-, 4-, 8-, 16- or 32-bit target. Not re-entrant; every thread has a
-// context of its own (thread-local state), so threads may draw at once on
-// rows of their own.
+// Plume: the software rasteriser. Free functions over the calling thread's
+// drawing state (PlumeBindState) that fill paths and rectangles with flat,
+// transparent or bitmap fills into a 1-, 4-, 8-, 16- or 32-bit target. Not
+// re-entrant; threads with states of their own may draw at once.
 //
 // Fixed point: user coordinates 16.16, transform coefficients 2.14
 // (0x4000 = 1.0), translations 64-bit in 2^-30 pixel, device coordinates
@@ -142,6 +141,16 @@ int PlumeLastBatchBands();
 // screen and waiting for that); a frame's presents add up, and the automatic
 // bands leave the next frame room for them.
 void PlumeNotePresentTime(double ms);
+
+// Drawing state. Every operation above acts on the state bound to the
+// calling thread; a thread that draws without binding one gets its own at
+// its first operation, freed when the thread ends. A state is used by one
+// thread at a time, so threads with states of their own may draw at once.
+struct PlumeState;
+PlumeState* PlumeCreateState();
+void PlumeDestroyState(PlumeState* state);
+// Binds state (null: none) to the calling thread; returns what was bound.
+PlumeState* PlumeBindState(PlumeState* state);
 
 // Debug aid: writes the selected target as a .bmp file (8-bit with the
 // context's target palette, or 32-bit). Returns 0 or -1.

@@ -97,7 +97,7 @@ PlumeTiledImage* PlumeMakeTiledImage(const BITMAPINFOHEADER* header, const void*
     std::memset(texels, 0, bytes); // the padding of partial tiles is never read
 
     const RowReader reader{bpp, colourTable, bpp <= 8 ? colourCount : 0};
-    const int64_t stride = (static_cast<int64_t>(W) * bpp + 31) / 32 * 4;
+    const int64_t stride = DibRowBytes(W, bpp);
     for (int32_t v = 0; v < H; ++v) {
         const uint8_t* row = static_cast<const uint8_t*>(bits) + v * stride;
         uint32_t* out = const_cast<uint32_t*>(TiledRow(*image, v));
@@ -107,7 +107,7 @@ PlumeTiledImage* PlumeMakeTiledImage(const BITMAPINFOHEADER* header, const void*
                 PlumeFreeTiledImage(image);
                 return nullptr;
             }
-            out[u + (TileSide - 1) * (u & ~(TileSide - 1))] = t;
+            out[TiledColumn(u)] = t;
         }
     }
     return image;

@@ -34,9 +34,13 @@ inline const uint32_t* TiledRow(const PlumeTiledImage& t, int32_t v) {
     return t.texels + (static_cast<int64_t>(v >> TileShift) * t.tilesPerRow << (2 * TileShift)) +
            ((v & (TileSide - 1)) << TileShift);
 }
-// Column col of a row that TiledRow gave.
+// Where column col lies from the start of a row that TiledRow gave: the
+// tile col / 4 (16 texels each), texel col % 4 in it.
+constexpr int32_t TiledColumn(int32_t col) {
+    return col + (TileSide - 1) * (col & ~(TileSide - 1));
+}
 inline uint32_t TiledTexel(const uint32_t* row, int32_t col) {
-    return row[col + (TileSide - 1) * (col & ~(TileSide - 1))];
+    return row[TiledColumn(col)];
 }
 
 // The tiled copy of a 1-, 4-, 8-, 16-, 24- or 32-bit picture (biPlanes 1,

@@ -218,18 +218,18 @@ void ImageCube::DrawFace(PlumeRegion* surface, int k, const PlumePoint (&p)[4]) 
         source = picture->image;
     }
     const bool logo = k == 0 && showLogo == 1;
-    const BITMAPINFOHEADER* image = logo ? GetDefaultDib() : GetImageDib(source);
-    if (!image) return; // no logo either: nothing to show
+    FacePicture image = logo ? GetDefaultPicture(0.0) : GetImagePicture(source, 0.0);
+    if (!image.dib) return; // no logo either: nothing to show
     if (picture && picture->image && !logo && !picture->shown) {
         picture->shown = true;
         picture->shownSince = FrameClock;
     }
     const double brightness = FaceBrightness(model, face.normal, light, 0.65);
-    const ImagePlacement place = PlaceImage(image, p, fit);
+    const ImagePlacement place = PlaceImage(image.dib, p, fit);
     if (smooth) {
         // The placement stays the full picture's; a level maps onto it whole.
-        const double texels = TexelsPerPixel(image, place);
-        image = logo ? GetSmoothDefaultDib(texels) : GetSmoothImageDib(source, texels);
+        const double texels = TexelsPerPixel(image.dib, place);
+        image = logo ? GetDefaultPicture(texels) : GetImagePicture(source, texels);
     }
     surface->SetBitmapFill(image, place.corner[0], place.corner[1], place.corner[2], place.corner[3],
                            brightness, place.fillMode, kTransparency, 0);

@@ -2,7 +2,6 @@
 
 #include "images/dib.h"
 #include "images/faceimage.h"
-#include "images/tiledcopy.h"
 #include "images/videoimage.h"
 #include "settings/profile.h"
 #include "surface/renderglobals.h"
@@ -11,7 +10,7 @@ StartupResult StartPlainLayers(const std::string& profilePath) {
     SetProfilePath(profilePath);
     SetDefaultDib(LoadDibResource(IDB_LOGO));
     if (!CheckDefaultDib()) return StartupResult::LogoDamaged;
-    AttachTiledCopy(GetDefaultDib());
+    TileDefaultDib();
     // Video faces play when "General" "584912" enables them; FrameClock
     // picks their frames.
     LoadVideoSupport(GetProfileInt("General", "584912", 0));

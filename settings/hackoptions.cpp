@@ -30,6 +30,8 @@ constexpr HackOption kTable[] = {
      "smooth pictures on faces smaller than they are", nullptr, "Not smooth: one texel a pixel."},
     {"fit", Switch, "Cube", "Fit", kNoRange, nullptr,
      "crop pictures to fill the faces (else whole, with bands)"},
+    {"fps-limit", Count, "General", "FpsLimit", kFpsLimitRange, "N",
+     "frames a second --wallpaper draws at most"},
     {"video", Switch, "General", "584912", kNoRange, nullptr, "video files may be face pictures"},
     {"fps", Flag, nullptr, nullptr, kNoRange, nullptr, "frames per second in a corner, and on stderr at exit",
      &HackOptions::fps},

@@ -27,6 +27,8 @@ constexpr ProfileKey kKeys[] = {
      "Non-zero: the saver reports its frame rate when it closes: a test run to the dialog, in a box; under "
      "/s "
      "as frames=N ms=M fps=F on standard error."},
+    {"General", "FpsLimit", nullptr,
+     "Frames a second the animated wallpaper (--wallpaper) draws at most, 1 to 240, default 30."},
     {"General", "584912", nullptr, "Non-zero: video files may be face pictures."},
     {"General", "Threads", nullptr,
      "Frames drawn in horizontal bands over threads: 0 (the default) as many as a 15 ms frame needs, at most "

@@ -204,3 +204,7 @@ FaceImage* LoadFaceImage(const std::string& name) {
     if (image) RestorePendingMessage(before);
     return image;
 }
+
+int WallpaperFpsLimit() {
+    return kFpsLimitRange.Clamp(GetProfileInt("General", "FpsLimit", kFpsLimitDefault));
+}

@@ -43,6 +43,11 @@ struct SettingRange {
 inline constexpr SettingRange kCubeNumberRange{1, 16}, kCubeSizeRange{0.5, 6.0}, kCubeSpeedRange{-10.0, 10.0},
     kBoxNumberRange{0, 256}, kBoxSizeRange{0.1, 6.0}, kBoxSpeedRange{-10.0, 10.0},
     kBoxSpacingRange{0.0, 1000.0};
+// Frames a second the animated wallpaper draws at most.
+inline constexpr SettingRange kFpsLimitRange{1, 240};
+inline constexpr int kFpsLimitDefault = 30;
+// "General" "FpsLimit" (the run's -fps-limit first), brought into its range.
+int WallpaperFpsLimit();
 
 // The edit texts of the dialog's seven numeric fields.
 struct SettingsText {

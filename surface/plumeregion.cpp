@@ -2,7 +2,6 @@
 // geometry of presenting a dirty rectangle.
 #include "surface/plumeregion.h"
 
-#include "images/tiledcopy.h"
 #include "render/tiledimage.h"
 #include "surface/dib.h"
 #include "surface/renderglobals.h"
@@ -85,9 +84,10 @@ void PlumeRegion::SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3, doub
         PlumeSetColour(word);
 }
 
-void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
+void PlumeRegion::SetBitmapFill(const FacePicture& picture, PlumePoint p1, PlumePoint p2, PlumePoint p3,
                                 PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
                                 int32_t /*reserved*/) {
+    const BITMAPINFOHEADER* image = picture.dib;
     if (!image) return;
     const uint32_t flags = PlumeBitmapFillFlags(static_cast<uint32_t>(fillMode),
                                                 transparency ? static_cast<uint32_t>(transparencyArg) : 0);
@@ -98,7 +98,7 @@ void PlumeRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, Pl
 
     // The tiled copy gives the same pixels with the brightness in the
     // channel tables for every depth of picture.
-    if (const PlumeTiledImage* tiled = TiledCopyOf(image)) {
+    if (const PlumeTiledImage* tiled = picture.tiled) {
         if (perspective)
             PlumeSetPerspectiveTiledFill(tiled, flags, p1, p2, p4, p3, tint, row, row, row, nullptr, 0);
         else

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/rect.h"
+#include "images/tiledcopy.h"
 #include "render/plume.h"
 #include "settings/screencaps.h"
 
@@ -76,9 +77,11 @@ class PlumeRegion {
     // through as the alpha byte of a transparent fill.
     virtual void SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3, double brightness,
                            int32_t transparencyArg);
-    // The packed DIB image with texel (0,0) at p1, the end of its first stored
-    // row at p2, the start of its last stored row at p3, the other corner at p4.
-    virtual void SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
+    // The packed DIB image.dib with texel (0,0) at p1, the end of its first
+    // stored row at p2, the start of its last stored row at p3, the other
+    // corner at p4; read from image.tiled when the picture has a tiled copy.
+    // Both must stay until the batch is drawn.
+    virtual void SetBitmapFill(const FacePicture& image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
                                PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
                                int32_t reserved);
     virtual void FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4);

@@ -14,6 +14,10 @@ RGBQUAD ScaledColourTable[256]{};
 
 namespace {
 
+// The drawing state of the thread that set the tables up, which draws the
+// program's frames; band workers and other threads that draw have their own.
+PlumeState* DrawingState = nullptr;
+
 // The renderer's overflow storage: sizes are rounded up to whole 32-bit words.
 void* AllocateRenderMemory(uint32_t size) {
     return std::malloc((static_cast<size_t>(size) + 3) & ~size_t{3});
@@ -34,6 +38,10 @@ void FillBrightnessTable(uint8_t* table) {
 
 int InitRenderGlobals() {
     PlumeSetMemoryHandlers(AllocateRenderMemory, ReleaseRenderMemory);
+    if (!DrawingState) {
+        DrawingState = PlumeCreateState();
+        PlumeBindState(DrawingState);
+    }
     // Frames in bands over threads: 0 as many as the frame rate needs, 1 none.
     PlumeSetBandThreads(GetProfileInt("General", "Threads", 0));
     if (!BrightnessTable) {
@@ -55,6 +63,8 @@ int InitRenderGlobals() {
 void FreeRenderGlobals() {
     std::free(BrightnessTable);
     BrightnessTable = nullptr;
+    PlumeDestroyState(DrawingState);
+    DrawingState = nullptr;
 }
 
 int BuildBlendTable() {

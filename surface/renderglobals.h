@@ -14,7 +14,9 @@ extern uint8_t* BrightnessTable;
 
 // 256 rows of 512 signed bytes; row a, difference s (-255..255) at byte
 // 256 + s holds a*s/255 rounded half away from zero. Null until the first
-// transparent surface is created.
+// transparent surface is created. Made as the program always made it; the
+// renderer's transparent fills compute with tables of their own
+// (render/blendtables.h), and nothing in the program reads this one.
 extern int8_t* BlendTable;
 
 // The renderer's default palette with every entry marked PC_NOCOLLAPSE.
@@ -24,9 +26,11 @@ extern LOGPALETTE SharedPalette;
 // before returning, so the next call may overwrite it.
 extern RGBQUAD ScaledColourTable[256];
 
-// Installs the renderer's memory handlers, takes the band threads from the
-// profile ("General" "Threads"), builds BrightnessTable and SharedPalette. Returns 1, or 0 when the
-// brightness rows cannot be had.
+// Installs the renderer's memory handlers, makes the calling thread's drawing
+// state and binds it (the thread that draws the program's frames), takes the
+// band threads from the profile ("General" "Threads"), builds
+// BrightnessTable and SharedPalette. Returns 1, or 0 when the brightness rows
+// cannot be had. FreeRenderGlobals ends the drawing state too.
 int InitRenderGlobals();
 void FreeRenderGlobals();
 

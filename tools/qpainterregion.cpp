@@ -4,6 +4,7 @@
 
 #include "images/dib.h"
 #include "render/context.h"
+#include "render/state.h"
 
 #include <QBrush>
 #include <QTransform>
@@ -45,7 +46,7 @@ QImage ConvertDib(const BITMAPINFOHEADER* h) {
             }
             case 16: {
                 const int v = src[2 * x] | src[2 * x + 1] << 8;
-                dst[x] = qRgb((v >> 10 & 31) * 255 / 31, (v >> 5 & 31) * 255 / 31, (v & 31) * 255 / 31);
+                dst[x] = qRgb(FiveBitsScaled(v >> 10), FiveBitsScaled(v >> 5), FiveBitsScaled(v));
                 break;
             }
             case 24:
@@ -106,14 +107,14 @@ void QPainterRegion::SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t, doub
     colour = QColor(static_cast<int>(c0 * b), static_cast<int>(c1 * b), static_cast<int>(c2 * b));
 }
 
-void QPainterRegion::SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
+void QPainterRegion::SetBitmapFill(const FacePicture& image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
                                    PlumePoint p4, double brightness, int32_t fillMode,
                                    int32_t transparencyArg, int32_t) {
-    if (!image) return;
+    if (!image.dib) return;
     const double b = Clamp01(brightness);
     pictureFill = true;
     seeThrough = transparency && transparencyArg;
-    picture = &Picture(image);
+    picture = &Picture(image.dib);
     pictureQuad = QPolygonF({ToPixels(p1), ToPixels(p2), ToPixels(p4), ToPixels(p3)});
     border = (fillMode & 0xFF) == 1;
     const int g = static_cast<int>(b * 255.0);
@@ -155,5 +156,5 @@ void QPainterRegion::FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, Plume
     const int y0 = std::max(0, static_cast<int>(std::floor(box.top())));
     const int x1 = std::min(rect.right, static_cast<int>(std::ceil(box.right())));
     const int y1 = std::min(rect.bottom, static_cast<int>(std::ceil(box.bottom())));
-    if (x0 < x1 && y0 < y1) ExtendChangedRect(x0, y0, x1, y1);
+    if (x0 < x1 && y0 < y1) ExtendChangedRect(PlumeCurrentState(), x0, y0, x1, y1);
 }

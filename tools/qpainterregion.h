@@ -24,8 +24,8 @@ class QPainterRegion : public MemoryRegion {
     void EndDraw() override;
     void SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3, double brightness,
                    int32_t transparencyArg) override;
-    void SetBitmapFill(const BITMAPINFOHEADER* image, PlumePoint p1, PlumePoint p2, PlumePoint p3,
-                       PlumePoint p4, double brightness, int32_t fillMode, int32_t transparencyArg,
+    void SetBitmapFill(const FacePicture& image, PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4,
+                       double brightness, int32_t fillMode, int32_t transparencyArg,
                        int32_t reserved) override;
     void FillQuad(PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4) override;
 

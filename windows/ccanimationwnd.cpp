@@ -19,8 +19,9 @@ CCAnimationWnd::~CCAnimationWnd() {
 }
 
 CCAnimationWnd* CCAnimationWnd::OpenPreview(CCAnimation* animation, int32_t transparency,
-                                            uint64_t parentHandle) {
+                                            uint64_t parentHandle, uint32_t redrawInterval) {
     auto* w = new CCAnimationWnd(animation, transparency, 1);
+    w->redrawInterval = redrawInterval;
     return w->Create(parentHandle, nullptr) ? w : nullptr;
 }
 
@@ -73,7 +74,7 @@ int CCAnimationWnd::OnCreate(const CreateStruct& cs) {
     GetRenderRect(&windowRect);
     view = animation->CreateView(windowRect);
     if (!view) return -1;
-    AddRedrawWindow(this, 15);
+    AddRedrawWindow(this, redrawInterval);
     return 0;
 }
 

@@ -23,8 +23,10 @@ class CCAnimationWnd : public PlumeWnd, public RedrawTarget {
     // auto-deleting object is gone.
     bool Create(uint64_t parentHandle, const Rect* rect);
     // The preview mode's window: an auto-deleting animation window filling
-    // parentHandle's inside, or null when it could not be made.
-    static CCAnimationWnd* OpenPreview(CCAnimation* animation, int32_t transparency, uint64_t parentHandle);
+    // parentHandle's inside, or null when it could not be made. It is
+    // repainted every redrawInterval ms at most.
+    static CCAnimationWnd* OpenPreview(CCAnimation* animation, int32_t transparency, uint64_t parentHandle,
+                                       uint32_t redrawInterval = 15);
 
     void RedrawNow() override { PlatformWindow::RedrawNow(); }
 
@@ -34,6 +36,7 @@ class CCAnimationWnd : public PlumeWnd, public RedrawTarget {
     int32_t autoDelete;
     Rect windowRect;
     int32_t frameCount = 0;
+    uint32_t redrawInterval = 15; // ms, as the window joins the redraw list
 
   protected:
     LRESULT WindowProc(uint32_t message, WPARAM wParam, LPARAM lParam) override;

@@ -10,8 +10,6 @@
 #include <algorithm>
 #include <cstring>
 
-constinit thread_local Sampler ActiveSampler = nullptr;
-
 namespace {
 
 inline int Blue(uint32_t p) {
@@ -30,11 +28,11 @@ inline uint32_t Pixel(int b, int g, int r, uint32_t top) {
 
 // Aliased stages sample into the ScratchRow first; spans on targets wider
 // than it are done in pieces.
-template <class Put> inline void InPieces(int32_t x0, int32_t x1, Put put) {
-    uint32_t* scratch = reinterpret_cast<uint32_t*>(ScratchRow);
+template <class Put> inline void InPieces(PlumeState& st, int32_t x0, int32_t x1, Put put) {
+    uint32_t* scratch = reinterpret_cast<uint32_t*>(st.scratchRow);
     for (int32_t a = x0; a < x1; a += MaxAntialiasWidth) {
         const int32_t b = std::min(x1, a + MaxAntialiasWidth);
-        ActiveSampler(a, b, scratch);
+        st.bitmap.active(st.bitmap, a, b, scratch);
         put(scratch, a, b - a);
     }
 }
@@ -42,9 +40,26 @@ template <class Put> inline void InPieces(int32_t x0, int32_t x1, Put put) {
 // ---------------------------------------------------------------- 32-bit
 
 // Straight into a 32-bit row: the target's own, or the ScratchRow before
-// the generic coverage merge.
-void SampleSpan32(int32_t x0, int32_t x1, uint8_t* row) {
-    ActiveSampler(x0, x1, reinterpret_cast<uint32_t*>(row) + x0);
+// a blend merge (which keeps the target's fourth byte itself).
+void SampleSpan32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    st.bitmap.active(st.bitmap, x0, x1, reinterpret_cast<uint32_t*>(row) + x0);
+}
+
+// Into a cleared ScratchRow before the generic merge, which copies whole
+// pixels: a sampler that leaves the fourth byte as it was then leaves 0
+// there, as on the first fill, not whatever an earlier fill of this state
+// left behind (an alpha sampled from another picture).
+void SampleCleared32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    std::memset(row + 4 * x0, 0, 4 * static_cast<size_t>(x1 - x0));
+    st.bitmap.active(st.bitmap, x0, x1, reinterpret_cast<uint32_t*>(row) + x0);
+}
+
+// The samplers that keep the output's fourth byte: 32-bit sources without
+// image alpha and without a mask, read whole or from a tiled copy.
+bool KeepsFourth(const BitmapFillState& fill) {
+    if (fill.maskActive) return false;
+    if (fill.tiled) return fill.tiledFetch == TiledKeepFourth;
+    return fill.SamplerIndex % SourceFormatCount == Source32Bit;
 }
 
 // Transparency: s sampled, d the target, a the alpha; the fourth byte of the
@@ -76,10 +91,11 @@ template <BlendOp Op, bool SampleAlpha> inline uint32_t Mix(uint32_t s, uint32_t
                  Combine<Op>(Red(s), Red(d), a), d);
 }
 
-template <BlendOp Op, bool SampleAlpha> void BlendSpan32(int32_t x0, int32_t x1, uint8_t* row) {
+template <BlendOp Op, bool SampleAlpha>
+void BlendSpan32(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
     uint32_t* dst = reinterpret_cast<uint32_t*>(row);
-    const int amount = BitmapFill.amount;
-    InPieces(x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
+    const int amount = st.bitmap.amount;
+    InPieces(st, x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
         for (int32_t i = 0; i < n; ++i)
             dst[x + i] = Mix<Op, SampleAlpha>(src[i], dst[x + i], amount);
     });
@@ -88,12 +104,12 @@ template <BlendOp Op, bool SampleAlpha> void BlendSpan32(int32_t x0, int32_t x1,
 } // namespace
 
 // The portable merges: tables per channel.
-template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Portable(int32_t x0, int32_t x1) {
-    const uint32_t* src = reinterpret_cast<const uint32_t*>(ScratchRow);
-    uint32_t* dst = reinterpret_cast<uint32_t*>(PlumeRow.row);
-    const int amount = BitmapFill.amount;
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Portable(PlumeState& st, int32_t x0, int32_t x1) {
+    const uint32_t* src = reinterpret_cast<const uint32_t*>(st.scratchRow);
+    uint32_t* dst = reinterpret_cast<uint32_t*>(st.row.row);
+    const int amount = st.bitmap.amount;
     for (int32_t x = x0; x < x1; ++x) {
-        const int k = CoverageRow[x];
+        const int k = st.coverageRow[x];
         if (k == 0) continue;
         const uint32_t s = src[x], d = dst[x];
         const int a = SampleAlpha ? static_cast<int>(s >> 24) : amount;
@@ -191,23 +207,23 @@ inline void BlendOne(uint8_t* dst, const uint8_t* src, int k, uint32_t amountWei
 // [x0, x1) by its coverage: groups of four with none are passed over, the
 // rest weighed a group or a pixel at a time.
 template <BlendOp Op, bool SampleAlpha>
-inline void BlendCovered(uint8_t* dst, int32_t x0, int32_t x1, uint32_t amountWeights) {
+inline void BlendCovered(const PlumeState& st, uint8_t* dst, int32_t x0, int32_t x1, uint32_t amountWeights) {
     int32_t x = x0;
     for (; x1 - x >= 4; x += 4) {
         uint32_t cov;
-        std::memcpy(&cov, CoverageRow + x, 4);
+        std::memcpy(&cov, st.coverageRow + x, 4);
         if (cov == 0) continue;
-        BlendFour<Op, SampleAlpha, false>(dst + 4 * x, ScratchRow + 4 * x, cov, amountWeights);
+        BlendFour<Op, SampleAlpha, false>(dst + 4 * x, st.scratchRow + 4 * x, cov, amountWeights);
     }
     for (; x < x1; ++x)
-        if (const int k = CoverageRow[x])
-            BlendOne<Op, SampleAlpha>(dst + 4 * x, ScratchRow + 4 * x, k, amountWeights);
+        if (const int k = st.coverageRow[x])
+            BlendOne<Op, SampleAlpha>(dst + 4 * x, st.scratchRow + 4 * x, k, amountWeights);
 }
 
 // Asks for the target's next row over [x0, x1): rows lie a page or more
 // apart, so the hardware's streams start cold on every row.
-inline void PrefetchNextRow(const uint8_t* row, int32_t x0, int32_t x1) {
-    const uint8_t* next = row + Plume.stride;
+inline void PrefetchNextRow(const uint8_t* row, int32_t stride, int32_t x0, int32_t x1) {
+    const uint8_t* next = row + stride;
     for (int32_t x = x0 & ~15; x < x1; x += 16)
         __builtin_prefetch(next + 4 * x, 1);
 }
@@ -217,55 +233,55 @@ inline void PrefetchNextRow(const uint8_t* row, int32_t x0, int32_t x1) {
 // The same four pixels at a time in 16-bit lanes; every step is the table
 // lookup of the portable merge computed exactly (pixellanes.h), so both give
 // the same bytes. The row loop's known whole run needs no coverage.
-template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Lanes(int32_t x0, int32_t x1) {
-    uint8_t* dst = PlumeRow.row;
-    PrefetchNextRow(dst, x0, x1);
-    const uint32_t amountWeights = (255u - static_cast<uint32_t>(BitmapFill.amount)) * 0x01010101u;
-    const int32_t a = PlumeRow.fullX0, b = PlumeRow.fullX1;
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32Lanes(PlumeState& st, int32_t x0, int32_t x1) {
+    uint8_t* dst = st.row.row;
+    PrefetchNextRow(dst, st.stride, x0, x1);
+    const uint32_t amountWeights = (255u - static_cast<uint32_t>(st.bitmap.amount)) * 0x01010101u;
+    const int32_t a = st.row.fullX0, b = st.row.fullX1;
     if (!(a < b && x0 <= a && b <= x1)) {
-        BlendCovered<Op, SampleAlpha>(dst, x0, x1, amountWeights);
+        BlendCovered<Op, SampleAlpha>(st, dst, x0, x1, amountWeights);
         return;
     }
-    BlendCovered<Op, SampleAlpha>(dst, x0, a, amountWeights);
+    BlendCovered<Op, SampleAlpha>(st, dst, x0, a, amountWeights);
     int32_t x = a;
     for (; b - x >= 4; x += 4)
-        BlendFour<Op, SampleAlpha, true>(dst + 4 * x, ScratchRow + 4 * x, 0, amountWeights);
+        BlendFour<Op, SampleAlpha, true>(dst + 4 * x, st.scratchRow + 4 * x, 0, amountWeights);
     for (; x < b; ++x)
-        BlendOne<Op, SampleAlpha>(dst + 4 * x, ScratchRow + 4 * x, 25, amountWeights);
-    BlendCovered<Op, SampleAlpha>(dst, b, x1, amountWeights);
+        BlendOne<Op, SampleAlpha>(dst + 4 * x, st.scratchRow + 4 * x, 25, amountWeights);
+    BlendCovered<Op, SampleAlpha>(st, dst, b, x1, amountWeights);
 }
 #endif
 
 namespace {
 
 // The merge the pipelines use: the lanes where SSE2 is there.
-template <BlendOp Op, bool SampleAlpha> void ResolveBlend32(int32_t x0, int32_t x1) {
+template <BlendOp Op, bool SampleAlpha> void ResolveBlend32(PlumeState& st, int32_t x0, int32_t x1) {
 #if defined(__SSE2__)
-    ResolveBlend32Lanes<Op, SampleAlpha>(x0, x1);
+    ResolveBlend32Lanes<Op, SampleAlpha>(st, x0, x1);
 #else
-    ResolveBlend32Portable<Op, SampleAlpha>(x0, x1);
+    ResolveBlend32Portable<Op, SampleAlpha>(st, x0, x1);
 #endif
 }
 
 // ---------------------------------------------------------------- 8-bit
 
-void DitherSpan8(int32_t x0, int32_t x1, uint8_t* row) {
-    const int32_t y = PlumeRow.y;
-    InPieces(x0, x1,
-             [&](const uint32_t* src, int32_t x, int32_t n) { DitherSamplesTo8(src, x, n, y, row + x); });
+void DitherSpan8(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = st.row.y;
+    InPieces(st, x0, x1,
+             [&](const uint32_t* src, int32_t x, int32_t n) { DitherSamplesTo8(st, src, x, n, y, row + x); });
 }
 
 // Anti-aliased: indices packed in place to byte x of the ScratchRow.
-void DitherSpan8InPlace(int32_t x0, int32_t x1, uint8_t* row) {
+void DitherSpan8InPlace(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
     uint32_t* samples = reinterpret_cast<uint32_t*>(row) + x0;
-    ActiveSampler(x0, x1, samples);
-    DitherSamplesTo8(samples, x0, x1 - x0, PlumeRow.y, row + x0);
+    st.bitmap.active(st.bitmap, x0, x1, samples);
+    DitherSamplesTo8(st, samples, x0, x1 - x0, st.row.y, row + x0);
 }
 
 // ---------------------------------------------------------------- 16-bit
 
-inline int CellOf(int32_t x, int32_t y) {
-    return ((x - Plume.ditherOriginX) & 1) + 2 * ((y + Plume.ditherOriginY) & 1);
+inline int CellOf(const PlumeContext& c, int32_t x, int32_t y) {
+    return ((x - c.ditherOriginX) & 1) + 2 * ((y + c.ditherOriginY) & 1);
 }
 
 // Channel c dithered to n bits at a 2 x 2 cell position.
@@ -290,24 +306,25 @@ template <int Layout> inline uint16_t To16(uint32_t p, int cell) {
 // src[i] is pixel x + i; dst addresses the 16-bit row. In place is safe:
 // word x lands at byte 2x, at or before the sample's byte 4x.
 template <int Layout>
-inline void Convert16(const uint32_t* src, int32_t x, int32_t n, int32_t y, uint8_t* row) {
+inline void Convert16(const PlumeContext& c, const uint32_t* src, int32_t x, int32_t n, int32_t y,
+                      uint8_t* row) {
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = src[i];
-        const uint16_t w = To16<Layout>(p, CellOf(x + i, y));
+        const uint16_t w = To16<Layout>(p, CellOf(c, x + i, y));
         std::memcpy(row + 2 * (x + i), &w, 2);
     }
 }
 
-template <int Layout> void Span16(int32_t x0, int32_t x1, uint8_t* row) {
-    const int32_t y = PlumeRow.y;
-    InPieces(x0, x1,
-             [&](const uint32_t* src, int32_t x, int32_t n) { Convert16<Layout>(src, x, n, y, row); });
+template <int Layout> void Span16(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = st.row.y;
+    InPieces(st, x0, x1,
+             [&](const uint32_t* src, int32_t x, int32_t n) { Convert16<Layout>(st, src, x, n, y, row); });
 }
 
-template <int Layout> void Span16InPlace(int32_t x0, int32_t x1, uint8_t* row) {
+template <int Layout> void Span16InPlace(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
     uint32_t* samples = reinterpret_cast<uint32_t*>(row) + x0;
-    ActiveSampler(x0, x1, samples);
-    Convert16<Layout>(samples, x0, x1 - x0, PlumeRow.y, row);
+    st.bitmap.active(st.bitmap, x0, x1, samples);
+    Convert16<Layout>(st, samples, x0, x1 - x0, st.row.y, row);
 }
 
 // ---------------------------------------------------------------- 4- and 1-bit
@@ -339,21 +356,21 @@ inline void Convert4(const uint32_t* src, int32_t x, int32_t n, int32_t y, uint8
     }
 }
 
-void Span4(int32_t x0, int32_t x1, uint8_t* row) {
-    const int32_t y = PlumeRow.y;
-    InPieces(x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) { Convert4(src, x, n, y, row); });
+void Span4(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = st.row.y;
+    InPieces(st, x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) { Convert4(src, x, n, y, row); });
 }
 
-void Span4InPlace(int32_t x0, int32_t x1, uint8_t* row) {
+void Span4InPlace(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
     uint32_t* samples = reinterpret_cast<uint32_t*>(row) + x0;
-    ActiveSampler(x0, x1, samples);
-    Convert4(samples, x0, x1 - x0, PlumeRow.y, row);
+    st.bitmap.active(st.bitmap, x0, x1, samples);
+    Convert4(samples, x0, x1 - x0, st.row.y, row);
 }
 
 // The flat colours' 1-bit rule per pixel: luminance to 17 levels over B.
-void Span1(int32_t x0, int32_t x1, uint8_t* row) {
-    const int32_t y = PlumeRow.y;
-    InPieces(x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
+void Span1(PlumeState& st, int32_t x0, int32_t x1, uint8_t* row) {
+    const int32_t y = st.row.y;
+    InPieces(st, x0, x1, [&](const uint32_t* src, int32_t x, int32_t n) {
         for (int32_t i = 0; i < n; ++i) {
             const int32_t c = x + i;
             int lum = 77 * Red(src[i]) + 151 * Green(src[i]) + 28 * Blue(src[i]);
@@ -370,12 +387,14 @@ void Span1(int32_t x0, int32_t x1, uint8_t* row) {
 
 // ---------------------------------------------------------------- pipelines
 
-constexpr SpanPipeline Make(void (*fill)(int32_t, int32_t, uint8_t*), void (*resolve)(int32_t, int32_t)) {
+constexpr SpanPipeline Make(void (*fill)(PlumeState&, int32_t, int32_t, uint8_t*),
+                            void (*resolve)(PlumeState&, int32_t, int32_t)) {
     return {&BitmapBeginFill, nullptr, fill, resolve, &BitmapEndRow, nullptr};
 }
 
 constexpr SpanPipeline Direct32 = Make(&SampleSpan32, nullptr);
 constexpr SpanPipeline Covered32 = Make(&SampleSpan32, &ResolveGeneric32);
+constexpr SpanPipeline ClearedCovered32 = Make(&SampleCleared32, &ResolveGeneric32);
 constexpr SpanPipeline Dither8 = Make(&DitherSpan8, nullptr);
 constexpr SpanPipeline Covered8 = Make(&DitherSpan8InPlace, &ResolveGeneric8);
 constexpr SpanPipeline Plain4 = Make(&Span4, nullptr);
@@ -385,11 +404,16 @@ constexpr SpanPipeline Plain1 = Make(&Span1, nullptr);
 constexpr SpanPipeline Plain16[Format16Count] = {
     Make(&Span16<Format565>, nullptr), Make(&Span16<Format655>, nullptr), Make(&Span16<Format555>, nullptr),
     Make(&Span16<Format664>, nullptr)};
-// The generic 16-bit merges are a table of their own, so these are filled in
-// at first use rather than as constants.
-constinit thread_local SpanPipeline Covered16[Format16Count] = {
-    Make(&Span16InPlace<Format565>, nullptr), Make(&Span16InPlace<Format655>, nullptr),
-    Make(&Span16InPlace<Format555>, nullptr), Make(&Span16InPlace<Format664>, nullptr)};
+// The generic 16-bit merges are a table of another file, so these are
+// built at first use rather than as constants.
+const SpanPipeline* Covered16() {
+    static const SpanPipeline table[Format16Count] = {
+        Make(&Span16InPlace<Format565>, ResolveGeneric16[Format565]),
+        Make(&Span16InPlace<Format655>, ResolveGeneric16[Format655]),
+        Make(&Span16InPlace<Format555>, ResolveGeneric16[Format555]),
+        Make(&Span16InPlace<Format664>, ResolveGeneric16[Format664])};
+    return table;
+}
 
 // Transparency types 1..6 on 32-bit targets: [type - 1][anti-aliased].
 constexpr SpanPipeline Blended32[6][2] = {
@@ -403,22 +427,21 @@ constexpr SpanPipeline Blended32[6][2] = {
 
 } // namespace
 
-const SpanPipeline* ChooseBitmapPipeline(int32_t depthClass, bool antialias, uint32_t* errorCode) {
-    switch (depthClass) {
+const SpanPipeline* ChooseBitmapPipeline(const PlumeState& st, bool antialias, uint32_t* errorCode) {
+    switch (st.DepthClass) {
     case Depth32Bit: {
         // Types 7..12 have no blend of their own in this renderer; they draw opaque.
-        const int32_t type = BitmapFill.transparencyType;
+        const int32_t type = st.bitmap.transparencyType;
         if (type >= 1 && type <= 6) return &Blended32[type - 1][antialias];
-        return antialias ? &Covered32 : &Direct32;
+        if (!antialias) return &Direct32;
+        return KeepsFourth(st.bitmap) ? &ClearedCovered32 : &Covered32;
     }
     case Depth8Bit:
         return antialias ? &Covered8 : &Dither8; // transparency is ignored below 32 bits
     case Depth16Bit: {
-        const int32_t layout =
-            Plume.Format16 >= 0 && Plume.Format16 < Format16Count ? Plume.Format16 : Format555;
+        const int32_t layout = st.Format16 >= 0 && st.Format16 < Format16Count ? st.Format16 : Format555;
         if (!antialias) return &Plain16[layout];
-        Covered16[layout].ResolveCoverage = ResolveGeneric16[layout];
-        return &Covered16[layout];
+        return &Covered16()[layout];
     }
     case Depth4Bit:
         return antialias ? &Covered4 : &Plain4;
@@ -432,8 +455,8 @@ const SpanPipeline* ChooseBitmapPipeline(int32_t depthClass, bool antialias, uin
     return nullptr;
 }
 
-void DitherSamplesTo8(const uint32_t* src, int32_t x0, int32_t n, int32_t y, uint8_t* dst) {
-    const PlumeContext& c = Plume;
+void DitherSamplesTo8(const PlumeContext& c, const uint32_t* src, int32_t x0, int32_t n, int32_t y,
+                      uint8_t* dst) {
     const int cy = (y + c.ditherOriginY) & 3;
     for (int32_t i = 0; i < n; ++i) {
         const uint32_t p = src[i];
@@ -453,12 +476,12 @@ void DitherSamplesTo8(const uint32_t* src, int32_t x0, int32_t n, int32_t y, uin
 
 // Both sets of merges, [type - 1] as in Blended32, for the tests to hold one
 // against the other.
-void (*const PortableBlendMerges32[6])(int32_t, int32_t) = {
+void (*const PortableBlendMerges32[6])(PlumeState&, int32_t, int32_t) = {
     &ResolveBlend32Portable<OpBlend, true>,     &ResolveBlend32Portable<OpMultiply, true>,
     &ResolveBlend32Portable<OpScreen, true>,    &ResolveBlend32Portable<OpBlend, false>,
     &ResolveBlend32Portable<OpMultiply, false>, &ResolveBlend32Portable<OpScreen, false>};
 #if defined(__SSE2__)
-void (*const LaneBlendMerges32[6])(int32_t, int32_t) = {
+void (*const LaneBlendMerges32[6])(PlumeState&, int32_t, int32_t) = {
     &ResolveBlend32Lanes<OpBlend, true>,     &ResolveBlend32Lanes<OpMultiply, true>,
     &ResolveBlend32Lanes<OpScreen, true>,    &ResolveBlend32Lanes<OpBlend, false>,
     &ResolveBlend32Lanes<OpMultiply, false>, &ResolveBlend32Lanes<OpScreen, false>};

@@ -8,8 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-constinit thread_local Sampler MaskColourSampler = nullptr;
-
 namespace {
 
 constexpr int64_t One = int64_t(1) << 32; // 1.0 in 32.32
@@ -19,24 +17,28 @@ constexpr int64_t One = int64_t(1) << 32; // 1.0 in 32.32
 // the output pixel being replaced (only the 32-bit fetch keeps its top byte).
 
 struct FetchPalette1 {
-    const uint32_t* pal = BitmapFill.SourcePalette;
+    const uint32_t* pal;
+    explicit FetchPalette1(const BitmapFillState& fill) : pal(fill.SourcePalette) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         return pal[(row[col >> 3] >> (7 - (col & 7))) & 1];
     }
 };
 struct FetchPalette4 {
-    const uint32_t* pal = BitmapFill.SourcePalette;
+    const uint32_t* pal;
+    explicit FetchPalette4(const BitmapFillState& fill) : pal(fill.SourcePalette) {}
     // Even columns in the high nibble: shift by 4 for even, 0 for odd.
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         return pal[(row[col >> 1] >> ((~col & 1) << 2)) & 15];
     }
 };
 struct FetchPalette8 {
-    const uint32_t* pal = BitmapFill.SourcePalette;
+    const uint32_t* pal;
+    explicit FetchPalette8(const BitmapFillState& fill) : pal(fill.SourcePalette) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const { return pal[row[col]]; }
 };
 struct Fetch16 {
-    const uint32_t (*w)[32] = BitmapFill.fiveWords;
+    const uint32_t (*w)[32];
+    explicit Fetch16(const BitmapFillState& fill) : w(fill.fiveWords) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         uint16_t t;
         std::memcpy(&t, row + 2 * col, 2);
@@ -44,21 +46,24 @@ struct Fetch16 {
     }
 };
 struct Fetch24 {
-    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    const uint32_t (*w)[256];
+    explicit Fetch24(const BitmapFillState& fill) : w(fill.channelWords) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         const uint8_t* p = row + 3 * col;
         return w[0][p[0]] | w[1][p[1]] | w[2][p[2]];
     }
 };
 struct Fetch32 {
-    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    const uint32_t (*w)[256];
+    explicit Fetch32(const BitmapFillState& fill) : w(fill.channelWords) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t prev) const {
         const uint8_t* p = row + 4 * col;
         return (prev & 0xFF000000u) | w[0][p[0]] | w[1][p[1]] | w[2][p[2]];
     }
 };
 struct FetchPlanes {
-    const uint8_t (*t)[256] = BitmapFill.ChannelTables;
+    const uint8_t (*t)[256];
+    explicit FetchPlanes(const BitmapFillState& fill) : t(fill.ChannelTables) {}
     static uint32_t Ink(int v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         const uint8_t* p = row + 4 * col; // cyan, magenta, yellow, black
@@ -67,7 +72,8 @@ struct FetchPlanes {
     }
 };
 struct FetchAlpha32 {
-    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    const uint32_t (*w)[256];
+    explicit FetchAlpha32(const BitmapFillState& fill) : w(fill.channelWords) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const {
         const uint8_t* p = row + 4 * col;
         return w[0][p[0]] | w[1][p[1]] | w[2][p[2]] | w[3][p[3]];
@@ -75,13 +81,15 @@ struct FetchAlpha32 {
 };
 // The mask stage's fetch: only the fourth byte, TA of the mask byte.
 struct FetchMask {
-    const uint32_t* a = BitmapFill.channelWords[3];
+    const uint32_t* a;
+    explicit FetchMask(const BitmapFillState& fill) : a(fill.channelWords[3]) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t) const { return a[row[col]]; }
 };
 
 // Tiled copies: the texel already 32-bit, only the channel tables left.
 template <int Fetch> struct FetchTiled {
-    const uint32_t (*w)[256] = BitmapFill.channelWords;
+    const uint32_t (*w)[256];
+    explicit FetchTiled(const BitmapFillState& fill) : w(fill.channelWords) {}
     uint32_t operator()(const uint8_t* row, int32_t col, uint32_t prev) const {
         const uint32_t t = TiledTexel(reinterpret_cast<const uint32_t*>(row), col);
         const uint32_t c = w[0][t & 0xFF] | w[1][(t >> 8) & 0xFF] | w[2][(t >> 16) & 0xFF];
@@ -97,17 +105,23 @@ template <int Fetch> struct FetchTiled {
 constexpr int TiledFormatBase = 100;
 
 template <int Format> struct FetchFor;
-template <> struct FetchFor<TiledFormatBase + TiledKeepFourth> : FetchTiled<TiledKeepFourth> {};
-template <> struct FetchFor<TiledFormatBase + TiledAlpha> : FetchTiled<TiledAlpha> {};
-template <> struct FetchFor<TiledFormatBase + TiledZeroFourth> : FetchTiled<TiledZeroFourth> {};
-template <> struct FetchFor<Source1Bit> : FetchPalette1 {};
-template <> struct FetchFor<Source4Bit> : FetchPalette4 {};
-template <> struct FetchFor<Source8Bit> : FetchPalette8 {};
-template <> struct FetchFor<Source16Bit> : Fetch16 {};
-template <> struct FetchFor<Source24Bit> : Fetch24 {};
-template <> struct FetchFor<Source32Bit> : Fetch32 {};
-template <> struct FetchFor<SourcePlanes> : FetchPlanes {};
-template <> struct FetchFor<SourceAlpha32> : FetchAlpha32 {};
+template <> struct FetchFor<TiledFormatBase + TiledKeepFourth> : FetchTiled<TiledKeepFourth> {
+    using FetchTiled<TiledKeepFourth>::FetchTiled;
+};
+template <> struct FetchFor<TiledFormatBase + TiledAlpha> : FetchTiled<TiledAlpha> {
+    using FetchTiled<TiledAlpha>::FetchTiled;
+};
+template <> struct FetchFor<TiledFormatBase + TiledZeroFourth> : FetchTiled<TiledZeroFourth> {
+    using FetchTiled<TiledZeroFourth>::FetchTiled;
+};
+template <> struct FetchFor<Source1Bit> : FetchPalette1 { using FetchPalette1::FetchPalette1; };
+template <> struct FetchFor<Source4Bit> : FetchPalette4 { using FetchPalette4::FetchPalette4; };
+template <> struct FetchFor<Source8Bit> : FetchPalette8 { using FetchPalette8::FetchPalette8; };
+template <> struct FetchFor<Source16Bit> : Fetch16 { using Fetch16::Fetch16; };
+template <> struct FetchFor<Source24Bit> : Fetch24 { using Fetch24::Fetch24; };
+template <> struct FetchFor<Source32Bit> : Fetch32 { using Fetch32::Fetch32; };
+template <> struct FetchFor<SourcePlanes> : FetchPlanes { using FetchPlanes::FetchPlanes; };
+template <> struct FetchFor<SourceAlpha32> : FetchAlpha32 { using FetchAlpha32::FetchAlpha32; };
 
 // What every edge rule needs of its image.
 struct EdgeImage {
@@ -253,14 +267,14 @@ template <> struct AffineEdgeFor<SampleMirror> : AffineMirror {};
 template <> struct AffineEdgeFor<SampleBrickRows> : AffineBrickRows {};
 template <> struct AffineEdgeFor<SampleBrickColumns> : AffineBrickColumns {};
 
-EdgeImage FillImage() {
-    const BitmapFillState& s = BitmapFill;
+EdgeImage FillImage(const BitmapFillState& s) {
     return {s.SourceRows, s.W, s.H, s.TintColour, s.walk.brick};
 }
 
 // The affine loop. Writes (or, for the mask stage, merges into) out[0..n).
 template <int Mode, class Fetch, bool Merge>
-inline void AffineLoop(const AffineWalk& w, const EdgeImage& im, int32_t x0, int32_t x1, uint32_t* out) {
+inline void AffineLoop(const BitmapFillState& fill, const AffineWalk& w, const EdgeImage& im, int32_t x0,
+                       int32_t x1, uint32_t* out) {
     Wide su, sv;
     WalkSpanStart(w, x0, su, sv);
     CanonicalStart(Mode, w, su, sv);
@@ -269,7 +283,7 @@ inline void AffineLoop(const AffineWalk& w, const EdgeImage& im, int32_t x0, int
     int64_t u = static_cast<int64_t>(static_cast<uint64_t>(su));
     int64_t v = static_cast<int64_t>(static_cast<uint64_t>(sv));
     AffineEdgeFor<Mode> e{{im, w.stepU, w.stepV}};
-    const Fetch f{};
+    const Fetch f{fill};
     const int32_t n = x1 - x0;
     for (int32_t i = 0; i < n; ++i) {
         e.fix(u, v);
@@ -282,9 +296,10 @@ inline void AffineLoop(const AffineWalk& w, const EdgeImage& im, int32_t x0, int
     }
 }
 
-template <int Mode, int Format, bool RowSteps> void AffineSpan(int32_t x0, int32_t x1, uint32_t* out) {
-    const AffineWalk& w = RowSteps ? BitmapFill.rowWalk : BitmapFill.walk;
-    AffineLoop<Mode, FetchFor<Format>, false>(w, FillImage(), x0, x1, out);
+template <int Mode, int Format, bool RowSteps>
+void AffineSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
+    const AffineWalk& w = RowSteps ? fill.rowWalk : fill.walk;
+    AffineLoop<Mode, FetchFor<Format>, false>(fill, w, FillImage(fill), x0, x1, out);
 }
 
 // ---------------------------------------------------------------- perspective edges
@@ -403,7 +418,7 @@ struct RowAheadPrefetch {
     [[gnu::always_inline]] void Touch(double a, double av) {
         const int32_t pu = std::clamp(RoundToIndex(a + ou), 0, lastU);
         const int32_t pv = std::clamp(RoundToIndex(av + ov), 0, lastV);
-        __builtin_prefetch(rows[pv] + 4 * (pu + (TileSide - 1) * (pu & ~(TileSide - 1))));
+        __builtin_prefetch(rows[pv] + 4 * TiledColumn(pu));
         ou += su;
         ov += sv;
     }
@@ -414,16 +429,15 @@ struct RowAheadPrefetch {
 // grows by t per pixel: one exact division for the first pixel, then one
 // Newton step per pixel keeps A close to 1 / B.
 template <int Mode, int Format, class Prefetch>
-inline void PerspectiveLoop(int32_t x0, int32_t x1, uint32_t* out, PerspectiveEdgeFor<Mode> e,
-                            Prefetch prefetch) {
-    const BitmapFillState& s = BitmapFill;
+inline void PerspectiveLoop(const BitmapFillState& s, int32_t x0, int32_t x1, uint32_t* out,
+                            PerspectiveEdgeFor<Mode> e, Prefetch prefetch) {
     const double U0 = s.Wa, V0 = s.Hd;
     const double S = s.rowN, T = s.rowM, D = s.rowD;
     const double t = std::fabs(S) < 1e-8 ? 1.0 : 1.0 / S; // below 1e-8 the division is skipped
     const double r = t * T;
     double B = t * (D + x0);
     double A = 1.0 / B;
-    const FetchFor<Format> f{};
+    const FetchFor<Format> f{s};
     const int32_t n = x1 - x0;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t iu = RoundToIndex(A + U0);
@@ -435,26 +449,28 @@ inline void PerspectiveLoop(int32_t x0, int32_t x1, uint32_t* out, PerspectiveEd
     }
 }
 
-template <int Mode, int Format> void PerspectiveSpan(int32_t x0, int32_t x1, uint32_t* out) {
-    const PerspectiveEdgeFor<Mode> e{{FillImage()}};
+template <int Mode, int Format>
+void PerspectiveSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
+    const PerspectiveEdgeFor<Mode> e{{FillImage(fill)}};
     if constexpr (Format >= TiledFormatBase) {
         if (x1 - x0 >= PrefetchSpan) {
-            PerspectiveLoop<Mode, Format>(x0, x1, out, e, RowAheadPrefetch(BitmapFill, e.im, x0, x1));
+            PerspectiveLoop<Mode, Format>(fill, x0, x1, out, e, RowAheadPrefetch(fill, e.im, x0, x1));
             return;
         }
     }
-    PerspectiveLoop<Mode, Format>(x0, x1, out, e, NoPrefetch{});
+    PerspectiveLoop<Mode, Format>(fill, x0, x1, out, e, NoPrefetch{});
 }
 
 // ---------------------------------------------------------------- mask stage
 
-template <int Mode, bool RowSteps> void MaskSpan(int32_t x0, int32_t x1, uint32_t* out) {
-    MaskColourSampler(x0, x1, out);
-    const BitmapFillState& s = BitmapFill;
+template <int Mode, bool RowSteps>
+void MaskSpan(const BitmapFillState& fill, int32_t x0, int32_t x1, uint32_t* out) {
+    fill.maskColour(fill, x0, x1, out);
+    const BitmapFillState& s = fill;
     const AffineWalk& w = s.maskWalk;
     (void)RowSteps; // the mask keeps its own increments whatever the fill kind
     const EdgeImage im{s.maskRows, w.W, w.H, s.TintColour, w.brick};
-    AffineLoop<Mode, FetchMask, true>(w, im, x0, x1, out);
+    AffineLoop<Mode, FetchMask, true>(fill, w, im, x0, x1, out);
 }
 
 // ---------------------------------------------------------------- tables

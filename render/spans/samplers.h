@@ -10,11 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-// Writes the pixels of columns x0 .. x1 - 1 of the current row to out[0] ..
-// out[x1 - x0 - 1]. Reads the fill's fixed values and the row's start values;
-// changes nothing but its own locals.
-using Sampler = void (*)(int32_t x0, int32_t x1, uint32_t* out);
-
 // Indexed by SamplerSlot(mode, format). Entry 0 steps with the increments of
 // the fill (kind 19), entry 1 with those of the current row (kind 21).
 struct AffineSamplerPair {
@@ -33,9 +28,6 @@ extern const PerspectiveSamplerEntry PerspectiveSamplers[SamplerCount];
 // Over a tiled copy, indexed by mode x TiledFetchCount + TiledFetchId.
 extern const AffineSamplerPair TiledAffineSamplers[TiledSamplerCount];
 extern const Sampler TiledPerspectiveSamplers[TiledSamplerCount];
-
-// The sampler the mask stage runs first (the fill's colour sampler).
-extern thread_local constinit Sampler MaskColourSampler;
 
 // Rounds to the nearest integer, halves to even; values that do not fit a
 // signed 32-bit integer (and NaN) give INT32_MIN, as the hardware conversion

@@ -111,6 +111,20 @@ TEST(CommandLine, XScreensaverOptions) {
     EXPECT_EQ(ParseArguments({"/c"}, "0x400001").command, S::Configure);
 }
 
+TEST(CommandLine, WallpaperIsTheRootWindowWhateverXscreensaverSays) {
+    for (const char* spelling : {"--wallpaper", "-wallpaper"}) {
+        CommandLine w = ParseArguments({spelling}, "0x400001");
+        EXPECT_EQ(w.command, S::Preview) << spelling;
+        EXPECT_TRUE(w.wallpaper && w.rootWindow) << spelling;
+        EXPECT_EQ(w.handle, 0u) << spelling;
+        EXPECT_EQ(ChooseMode(w, false), M::Preview) << spelling;
+        EXPECT_TRUE(TakesHackOptions(w)) << spelling;
+        // Not an X window of anyone's: Wayland is not ruled out.
+        EXPECT_FALSE(NamesXWindow(w)) << spelling;
+        EXPECT_EQ(UnknownOption({spelling}), nullptr) << spelling;
+    }
+}
+
 TEST(CommandLine, UnknownOptionsAreFoundWhateverTheirPlace) {
     const struct {
         std::vector<std::string> args; // what the hack options left

@@ -5,6 +5,7 @@
 #include "base/messages.h"
 #include "images/dib.h"
 #include "images/picturedecoder.h"
+#include "render/tiledimage.h"
 #include "resources/strings.h"
 #include "settings/settings.h"
 
@@ -12,6 +13,9 @@
 
 #include "tests/images/bmpfixture.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <set>
 #include <vector>
 
 namespace {
@@ -112,6 +116,77 @@ TEST_F(ImageListTest, MissingPicturesShowTheLogo) {
     const BITMAPINFOHEADER* picture = GetImageDib(loaded);
     ASSERT_NE(picture, logo);
     EXPECT_EQ(picture->biWidth, 2);
+}
+
+// True when tiled is a copy of dib: its size, and texel (0, 0) as a 32-bit
+// picture's first stored pixel.
+bool IsCopyOf(const PlumeTiledImage* tiled, const BITMAPINFOHEADER* dib) {
+    if (!tiled || !dib || tiled->header.biWidth != dib->biWidth || tiled->header.biHeight != dib->biHeight)
+        return false;
+    return dib->biBitCount != 32 ||
+           TiledTexel(TiledRow(*tiled, 0), 0) == *reinterpret_cast<const uint32_t*>(DibBits(dib));
+}
+
+// A 32-bit picture of varied texels.
+BITMAPINFOHEADER* Numbered(int32_t width, int32_t height) {
+    BITMAPINFOHEADER* dib = NewRgb32Dib(width, height);
+    auto* texel = reinterpret_cast<uint32_t*>(DibBits(dib));
+    for (int32_t i = 0; i < width * height; ++i)
+        texel[i] = 0x10203u * uint32_t(i + 1) & 0xFFFFFF;
+    return dib;
+}
+
+TEST_F(ImageListTest, AStillPictureAndEachOfItsLevelsComeWithTheirOwnTiledCopy) {
+    auto* still = new BitmapImage("still", Numbered(64, 16));
+    std::set<const PlumeTiledImage*> copies;
+    for (double texels : {0.0, 1.0, 2.0, 4.0, 8.0, 1e9}) {
+        const FacePicture picture = GetImagePicture(still, texels);
+        EXPECT_TRUE(IsCopyOf(picture.tiled, picture.dib)) << texels;
+        copies.insert(picture.tiled);
+    }
+    EXPECT_EQ(copies.size(), 5u) << "64 x 16 and its four halvings down to 4 x 1";
+
+    // A picture that is rewritten in place (a video frame) is drawn bare.
+    struct Frame : FaceImage {
+        using FaceImage::FaceImage;
+        const BITMAPINFOHEADER* GetDib() override { return frame; }
+        BITMAPINFOHEADER* frame = NewRgb32Dib(8, 8);
+        ~Frame() override { FreeDib(frame); }
+    };
+    auto* video = new Frame("video");
+    for (double texels : {1.0, 4.0}) {
+        EXPECT_EQ(GetImagePicture(video, texels).dib, video->frame);
+        EXPECT_EQ(GetImagePicture(video, texels).tiled, nullptr);
+    }
+}
+
+TEST_F(ImageListTest, TheLogosCopyAndLevelsAreOfTheLogoSetNowEvenAtTheSameAddress) {
+    // Two logos, one after the other, in the same block.
+    const size_t bytes = sizeof(BITMAPINFOHEADER) + 16 * 16 * 4;
+    auto* block = static_cast<BITMAPINFOHEADER*>(std::calloc(1, bytes));
+    auto logo = [&](int32_t side) {
+        BITMAPINFOHEADER* made = Numbered(side, side);
+        std::memcpy(block, made, sizeof(BITMAPINFOHEADER) + made->biSizeImage);
+        FreeDib(made);
+        SetDefaultDib(block);
+    };
+    logo(16);
+    EXPECT_EQ(GetDefaultPicture(1.0).tiled, nullptr) << "made only once the logo is checked";
+    TileDefaultDib();
+    EXPECT_TRUE(IsCopyOf(GetDefaultPicture(1.0).tiled, block));
+    EXPECT_EQ(GetDefaultPicture(4.0).dib->biWidth, 4);
+    EXPECT_TRUE(IsCopyOf(GetDefaultPicture(4.0).tiled, GetDefaultPicture(4.0).dib));
+    EXPECT_EQ(GetImagePicture(nullptr, 1.0).tiled, GetDefaultPicture(1.0).tiled);
+
+    logo(8);
+    EXPECT_EQ(GetDefaultPicture(1.0).dib, block);
+    EXPECT_EQ(GetDefaultPicture(1.0).tiled, nullptr);
+    EXPECT_EQ(GetDefaultPicture(4.0).dib->biWidth, 2) << "not a level of the logo before";
+    TileDefaultDib();
+    EXPECT_TRUE(IsCopyOf(GetDefaultPicture(1.0).tiled, block));
+
+    SetDefaultDib(LoadDibResource(IDB_LOGO));
+    std::free(block);
 }
 
 TEST_F(ImageListTest, ListIsNewestFirstAndStaysLinkedWhenImagesGo) {

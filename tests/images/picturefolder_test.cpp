@@ -312,6 +312,7 @@ TEST_F(PictureFolderTest, PicturesAreKeptAtTheSizeAFaceShowsWithTheirLevels) {
         auto* bitmap = dynamic_cast<BitmapImage*>(taken[0]);
         ASSERT_TRUE(bitmap);
         EXPECT_GT(bitmap->levels.Count(), 0);
+        EXPECT_TRUE(bitmap->tiled.Get()) << "made on the folder's thread and handed over";
         folder.Give(taken[0]);
     }
     EXPECT_EQ(ImageList, nullptr); // given back and the queue freed: nothing left

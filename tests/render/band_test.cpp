@@ -5,6 +5,7 @@
 // batch drawn in bands over threads is the frame one thread draws.
 #include "render/batch.h"
 #include "render/pipeline.h"
+#include "render/state.h"
 #include "tests/render/bitmap_fixture.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,10 @@ TEST(Bands, FramesDrawnInBandsAreTheFrameDrawnWhole) {
             TestTarget banded(W, H, bitCount, true);
             for (size_t i = 0; i + 1 < cuts.size(); ++i) {
                 banded.Select(true);
-                PlumeBand = {cuts[i], cuts[i + 1]};
+                PlumeCurrentState().band = {cuts[i], cuts[i + 1]};
                 scene.Draw(bitCount == 32);
             }
-            PlumeBand = AllRows;
+            PlumeCurrentState().band = AllRows;
             ASSERT_EQ(whole.bits, banded.bits) << bitCount << "-bit target, round " << round;
         }
     }
@@ -75,12 +76,12 @@ TEST(Bands, FramesDrawnInBandsAreTheFrameDrawnWhole) {
 
 TEST(Bands, AnEmptyBandDrawsNothingButKeepsTheChangedBox) {
     TestTarget target(W, H, 32, true, 0x11);
-    PlumeBand = {0, 0};
+    PlumeCurrentState().band = {0, 0};
     PlumeResetChangedRect();
     PlumeSetColour(0xFFFFFF);
     EXPECT_EQ(FillQuad(At(10, 10), At(50, 12), At(40, 60), At(8, 30)), 0);
     EXPECT_EQ(FillRectPixels(60, 60, 70, 70), 0);
-    PlumeBand = AllRows;
+    PlumeCurrentState().band = AllRows;
     PlumeRect changed;
     PlumeGetChangedRect(&changed);
     EXPECT_EQ(changed.x0, 8);

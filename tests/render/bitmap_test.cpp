@@ -4,6 +4,7 @@
 #include "render/blendtables.h"
 #include "render/palette.h"
 #include "render/spans/bitmapoutput.h"
+#include "render/state.h"
 #include "tests/render/bitmap_fixture.h"
 
 #include <gtest/gtest.h>
@@ -62,11 +63,11 @@ TEST(BitmapFillSetUp, ValidationOrderAndCodes) {
                                                                      nullptr, nullptr, nullptr, 0);
             if (c.code < 0) {
                 EXPECT_EQ(rc, 0) << c.name;
-                EXPECT_GE(Plume.FillKind, FillAffineBitmap) << c.name;
+                EXPECT_GE(PlumeCurrentState().FillKind, FillAffineBitmap) << c.name;
             } else {
                 EXPECT_EQ(rc, -1) << c.name;
                 EXPECT_EQ(Code(), uint32_t(c.code)) << c.name << " form " << form;
-                EXPECT_EQ(Plume.FillKind, FillNone) << c.name;
+                EXPECT_EQ(PlumeCurrentState().FillKind, FillNone) << c.name;
             }
         }
     }
@@ -82,7 +83,7 @@ TEST(BitmapFillSetUp, AffineOneToOneCopy) {
             for (int i = 0; i < im.stride; ++i)
                 im.Row(y)[i] = static_cast<uint8_t>(y * 31 + i * 7);
         ASSERT_EQ(SetAffine(im, 0, 0, 0, 13, 0, 0, 7), 0);
-        EXPECT_EQ(Plume.FillKind, FillAffineBitmap);
+        EXPECT_EQ(PlumeCurrentState().FillKind, FillAffineBitmap);
         ASSERT_EQ(FillRectPixels(0, 0, 13, 7), 0);
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 13; ++x) {
@@ -111,11 +112,11 @@ TEST(BitmapFillSetUp, ColourTablesAndChannelTables) {
         const uint32_t want = i < 16 ? uint32_t(q.rgbBlue | (255 - q.rgbGreen) << 8 | (q.rgbRed / 2) << 16 |
                                                 (q.rgbReserved / 2) << 24)
                                      : 0;
-        EXPECT_EQ(BitmapFill.SourcePalette[i], want) << i;
+        EXPECT_EQ(PlumeCurrentState().bitmap.SourcePalette[i], want) << i;
     }
     ASSERT_EQ(FillRectPixels(0, 0, 16, 1), 0);
     for (int x = 0; x < 16; ++x)
-        EXPECT_EQ(target.Pixel32(x, 0), BitmapFill.SourcePalette[x]) << x;
+        EXPECT_EQ(target.Pixel32(x, 0), PlumeCurrentState().bitmap.SourcePalette[x]) << x;
     // A deep image maps red through R, green through G, blue through B.
     TestImage im24(1, 1, 24);
     im24.Row(0)[0] = 200, im24.Row(0)[1] = 100, im24.Row(0)[2] = 50; // blue, green, red
@@ -152,7 +153,7 @@ TEST(BitmapFillSetUp, PerspectiveKinds) {
         ASSERT_EQ(SetPerspective(im, 0, At(c.p[0][0], c.p[0][1]), At(c.p[1][0], c.p[1][1]),
                                  At(c.p[2][0], c.p[2][1]), At(c.p[3][0], c.p[3][1])),
                   0);
-        EXPECT_EQ(Plume.FillKind, c.kind) << c.name;
+        EXPECT_EQ(PlumeCurrentState().FillKind, c.kind) << c.name;
     }
 }
 
@@ -180,7 +181,7 @@ TEST(BitmapFillSetUp, PerspectiveCornersLandOnImageCorners) {
             const int x = static_cast<int>(q[k][0] + (cx - q[k][0]) * 0.1),
                       y = static_cast<int>(q[k][1] + (cy - q[k][1]) * 0.1);
             EXPECT_EQ(target.Pixel32(x, y), im.Entry(texel[k]))
-                << "corner " << k << " kind " << Plume.FillKind;
+                << "corner " << k << " kind " << PlumeCurrentState().FillKind;
         }
     }
 }
@@ -198,7 +199,7 @@ TEST(BitmapFillSetUp, ParallelogramUnderARotatingTransform) {
     TestImage im(2, 2, 8);
     im.Row(0)[0] = 1, im.Row(0)[1] = 2, im.Row(1)[0] = 3, im.Row(1)[1] = 4;
     ASSERT_EQ(SetPerspective(im, 0, u0, u1, u2, u3), 0);
-    EXPECT_EQ(Plume.FillKind, FillFourPointAffineBitmap);
+    EXPECT_EQ(PlumeCurrentState().FillKind, FillFourPointAffineBitmap);
     ASSERT_EQ(FillQuad(u0, u1, u2, u3), 0);
     auto device = [&](double s, double t) { // image fractions to device pixels
         const double x = u0.x + s * (u1.x - u0.x) + t * (u3.x - u0.x),
@@ -235,7 +236,7 @@ TEST(BitmapFillSetUp, DegenerateAffineFillsWithTheTint) {
     TestTarget target(4, 4, 32, false, 0x10);
     TestImage im(4, 4, 8);
     ASSERT_EQ(SetAffine(im, 0x4004 << 8, 0, 0, 4, 4, 2, 2, 0x00405060), 0);
-    EXPECT_LT(Plume.FillKind, FillAffineBitmap);
+    EXPECT_LT(PlumeCurrentState().FillKind, FillAffineBitmap);
     ASSERT_EQ(FillRectPixels(0, 0, 4, 4), 0);
     EXPECT_EQ(target.Pixel32(1, 2) & 0xFFFFFF, 0x00605040u);
 }
@@ -334,10 +335,10 @@ TEST(BitmapOutput8, GreysThroughTheRampColoursThroughTheShiftedMatrix) {
                 for (int x = 0; x < 8; ++x) {
                     int want;
                     if (r == g && g == b) {
-                        want = Plume.StdToPalette[216 + (2 * r + D[y % 4][x % 4]) / 17];
+                        want = PlumeCurrentState().StdToPalette[216 + (2 * r + D[y % 4][x % 4]) / 17];
                     } else {
                         auto level = [&](int c) { return std::min(5, (c + Tp[y % 4][x % 4]) / 51); };
-                        want = Plume.StdToPalette[level(r) + 6 * level(g) + 36 * level(b)];
+                        want = PlumeCurrentState().StdToPalette[level(r) + 6 * level(g) + 36 * level(b)];
                     }
                     EXPECT_EQ(target.Byte(x, y), want) << std::hex << colour << " at " << x << ", " << y;
                 }
@@ -434,7 +435,7 @@ TEST(BitmapFrame, RotatedPerspectivePicture) {
     ASSERT_EQ(PlumeSetPerspectiveBitmapFill(&im.h, im.bits.data(), SampleClamp, c[0], c[1], c[2], c[3],
                                             0x00FFFFFF, im.Table(), nullptr, nullptr, nullptr, nullptr, 0),
               0);
-    ASSERT_EQ(Plume.FillKind, FillPerspectiveBitmap);
+    ASSERT_EQ(PlumeCurrentState().FillKind, FillPerspectiveBitmap);
     ASSERT_EQ(FillQuad(c[0], c[1], c[2], c[3]), 0);
     // The test data sit beside this file.
     std::string here = __FILE__;

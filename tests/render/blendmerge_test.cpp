@@ -4,6 +4,7 @@
 #include "render/bitmapfill.h"
 #include "render/pipeline.h"
 #include "render/spans/bitmapoutput.h"
+#include "render/state.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@ constexpr int Width = 64;
 
 struct MergeRow {
     std::vector<uint8_t> target = std::vector<uint8_t>(4 * Width);
-    void Run(void (*merge)(int32_t, int32_t), int32_t x0, int32_t x1, int amount) {
-        PlumeRow.row = target.data();
-        BitmapFill.amount = amount;
-        merge(x0, x1);
+    void Run(void (*merge)(PlumeState&, int32_t, int32_t), int32_t x0, int32_t x1, int amount) {
+        PlumeCurrentState().row.row = target.data();
+        PlumeCurrentState().bitmap.amount = amount;
+        merge(PlumeCurrentState(), x0, x1);
     }
 };
 
@@ -28,10 +29,10 @@ TEST(BlendMerges, FullCoverageBlendsThreeQuartersPicture) {
     // Type 4, amount 64, coverage 25: out = s + BT[64][d - s]; 200 over 0 gives 150.
     MergeRow row;
     const uint32_t sample = 200 | 100 << 8 | 0x7Fu << 24;
-    std::memcpy(ScratchRow, &sample, 4);
-    CoverageRow[0] = 25;
+    std::memcpy(PlumeCurrentState().scratchRow, &sample, 4);
+    PlumeCurrentState().coverageRow[0] = 25;
     row.Run(PortableBlendMerges32[3], 0, 1, 64);
-    CoverageRow[0] = 0;
+    PlumeCurrentState().coverageRow[0] = 0;
     EXPECT_EQ(row.target[0], 150);
     EXPECT_EQ(row.target[1], 75);
     EXPECT_EQ(row.target[2], 0);
@@ -44,10 +45,12 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
     for (int round = 0; round < 40; ++round) {
         for (int x = 0; x < Width; ++x) {
             const int kind = static_cast<int>(rng() % 4);
-            CoverageRow[x] = static_cast<uint8_t>(kind == 0 ? 0 : kind == 1 ? 25 : rng() % 26);
+            PlumeCurrentState().coverageRow[x] = static_cast<uint8_t>(kind == 0   ? 0
+                                                                      : kind == 1 ? 25
+                                                                                  : rng() % 26);
         }
         for (int i = 0; i < 4 * Width; ++i)
-            ScratchRow[i] = static_cast<uint8_t>(rng());
+            PlumeCurrentState().scratchRow[i] = static_cast<uint8_t>(rng());
         std::vector<uint8_t> start(4 * Width);
         for (uint8_t& b : start)
             b = static_cast<uint8_t>(rng());
@@ -55,10 +58,11 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
         const int amount = static_cast<int>(rng() % 256);
         // Most rounds mark a run of full coverage as the row loop does, of
         // any length and alignment (empty in some), which the lanes take unseen.
-        PlumeRow.fullX0 = x0 + static_cast<int32_t>(rng() % 12);
-        PlumeRow.fullX1 = round % 4 == 0 ? PlumeRow.fullX0 : x1 - static_cast<int32_t>(rng() % 12);
-        for (int32_t x = PlumeRow.fullX0; x < PlumeRow.fullX1; ++x)
-            CoverageRow[x] = 25;
+        PlumeCurrentState().row.fullX0 = x0 + static_cast<int32_t>(rng() % 12);
+        PlumeCurrentState().row.fullX1 =
+            round % 4 == 0 ? PlumeCurrentState().row.fullX0 : x1 - static_cast<int32_t>(rng() % 12);
+        for (int32_t x = PlumeCurrentState().row.fullX0; x < PlumeCurrentState().row.fullX1; ++x)
+            PlumeCurrentState().coverageRow[x] = 25;
         for (int type = 0; type < 6; ++type) {
             MergeRow portable, lanes;
             portable.target = lanes.target = start;
@@ -68,8 +72,8 @@ TEST(BlendMerges, LanesMatchThePortableMerges) {
                 << "type " << type + 1 << ", span " << x0 << ".." << x1 << ", amount " << amount;
         }
     }
-    std::memset(CoverageRow, 0, Width);
-    PlumeRow.fullX0 = PlumeRow.fullX1 = 0;
+    std::memset(PlumeCurrentState().coverageRow, 0, Width);
+    PlumeCurrentState().row.fullX0 = PlumeCurrentState().row.fullX1 = 0;
 }
 #endif
 

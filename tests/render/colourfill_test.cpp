@@ -4,6 +4,7 @@
 #include "render/colourspans.h"
 #include "render/palette.h"
 #include "render/pipeline.h"
+#include "render/state.h"
 
 #include "render_fixture.h"
 
@@ -34,7 +35,7 @@ void FillPixels(int x0, int y0, int x1, int y1) {
 
 // The pattern pixel a flat fill must leave at (x, y), read the slow way.
 uint32_t PatternPixel(int bitCount, int x, int y) {
-    const uint32_t w = DitherPattern[y & 3];
+    const uint32_t w = PlumeCurrentState().ditherPattern[y & 3];
     uint8_t bytes[4];
     std::memcpy(bytes, &w, 4);
     const int bitInWord = x * bitCount % 32;
@@ -118,15 +119,15 @@ TEST(SetColour, SameWordKeepsItsPatternNewWordIsConverted) {
     PlumeSetPalette(PlumeGetDefaultPalette(0));
     TestTarget t(4, 4, 8);
     PlumeSetColour(0x0000FF);
-    ASSERT_EQ(DitherPattern[0], 249u * 0x01010101u);
+    ASSERT_EQ(PlumeCurrentState().ditherPattern[0], 249u * 0x01010101u);
     LOGPALETTE other = DefaultPalette;
     std::swap(other.palPalEntry[249], other.palPalEntry[250]);
     PlumeSetPalette(&other);
     PlumeSetColour(0x0000FF);
-    EXPECT_EQ(DitherPattern[0], 249u * 0x01010101u); // not recomputed
+    EXPECT_EQ(PlumeCurrentState().ditherPattern[0], 249u * 0x01010101u); // not recomputed
     PlumeSetColour(0x00FF00);
     PlumeSetColour(0x0000FF);
-    EXPECT_EQ(DitherPattern[0], 250u * 0x01010101u); // converted with the new palette
+    EXPECT_EQ(PlumeCurrentState().ditherPattern[0], 250u * 0x01010101u); // converted with the new palette
     PlumeSetPalette(PlumeGetDefaultPalette(0));
 }
 
@@ -140,16 +141,16 @@ TEST(SetTransparentColour, KindsAlphaSourcesAndBadTypes) {
                  {6, 5, true},  {7, 6, false}, {10, 9, true}, {11, 10, true}, {12, 11, false}};
     for (const Case& c : cases) {
         ASSERT_EQ(PlumeSetTransparentColour(0x7F332211, c.type | 0x4000), 0) << c.type;
-        EXPECT_EQ(Plume.FillKind, c.kind) << c.type;
-        EXPECT_EQ(PlumeColourWord >> 24, c.alphaFromAmount ? 0x40u : 0x7Fu) << c.type;
-        for (uint32_t w : DitherPattern)
+        EXPECT_EQ(PlumeCurrentState().FillKind, c.kind) << c.type;
+        EXPECT_EQ(PlumeCurrentState().colourWord >> 24, c.alphaFromAmount ? 0x40u : 0x7Fu) << c.type;
+        for (uint32_t w : PlumeCurrentState().ditherPattern)
             EXPECT_EQ(w & 0xFFFFFF, 0x112233u) << c.type; // red and blue exchanged
     }
     PlumeSetColour(0x123456);
     EXPECT_EQ(PlumeSetTransparentColour(0x654321, 13), -1);
     EXPECT_EQ(ErrorCode(), PlumeErrTransparency);
-    EXPECT_EQ(Plume.FillKind, FillFlatColour); // nothing changed
-    EXPECT_EQ(PlumeColourWord, 0x123456u);
+    EXPECT_EQ(PlumeCurrentState().FillKind, FillFlatColour); // nothing changed
+    EXPECT_EQ(PlumeCurrentState().colourWord, 0x123456u);
 }
 
 TEST(SetTransparentColour, ActsAsOpaqueOffThirtyTwoBit) {
@@ -162,7 +163,7 @@ TEST(SetTransparentColour, ActsAsOpaqueOffThirtyTwoBit) {
             PlumeSetTransparentColour(0x3366CC, 0x4004);
         else
             PlumeSetColour(0x3366CC);
-        EXPECT_EQ(Plume.FillKind, FillFlatColour);
+        EXPECT_EQ(PlumeCurrentState().FillKind, FillFlatColour);
         FillPixels(1, 1, 15, 7);
         (useTransparent ? transparent : plain).assign(t.Bits(), t.Bits() + t.stride * 8);
     }
@@ -314,8 +315,9 @@ TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
             std::vector<uint32_t> source(256);
             std::vector<int> k(256);
             for (int x = 0; x < 256; ++x) {
-                source[x] = c.kind == Generic ? static_cast<uint32_t>(rng()) : DitherPattern[0];
-                std::memcpy(ScratchRow + 4 * x, &source[x], 4);
+                source[x] =
+                    c.kind == Generic ? static_cast<uint32_t>(rng()) : PlumeCurrentState().ditherPattern[0];
+                std::memcpy(PlumeCurrentState().scratchRow + 4 * x, &source[x], 4);
                 const int r = static_cast<int>(rng() % 8);
                 const int whole = (x / 4) % 3 == 0 ? 25 : 0;
                 k[x] = !mixed            ? pass
@@ -323,14 +325,15 @@ TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
                        : r == 0          ? 0
                        : r == 1          ? 25
                                          : static_cast<int>(rng() % 26);
-                CoverageRow[x] = static_cast<uint8_t>(x0 <= x && x < x1 ? k[x] : 0);
+                PlumeCurrentState().coverageRow[x] = static_cast<uint8_t>(x0 <= x && x < x1 ? k[x] : 0);
             }
-            PipelineBeginRows(0);
+            PipelineBeginRows(PlumeCurrentState(), 0);
             const auto merge = c.kind == Flat      ? ResolveFlat32
                                : c.kind == Generic ? ResolveGeneric32
                                                    : TransparentMerges[0];
-            merge(x0, x1);
-            std::memset(CoverageRow, 0, 256); // the row loop's invariant: zero between fills
+            merge(PlumeCurrentState(), x0, x1);
+            std::memset(PlumeCurrentState().coverageRow, 0,
+                        256); // the row loop's invariant: zero between fills
             for (int x = 0; x < 256; ++x) {
                 const bool inside = x0 <= x && x < x1;
                 for (int ch = 0; ch < 4; ++ch) {
@@ -353,7 +356,8 @@ TEST(CoverageMerge, ThirtyTwoBitMergesMatchTheTableEverywhere) {
 
 TEST(CoverageMerge, EightBitGivesInverseMapIndices) {
     PlumeSetPalette(PlumeGetDefaultPalette(0));
-    std::set<uint8_t> mapped(Plume.InverseColourMap, Plume.InverseColourMap + 32768);
+    std::set<uint8_t> mapped(PlumeCurrentState().InverseColourMap,
+                             PlumeCurrentState().InverseColourMap + 32768);
     EXPECT_EQ(MergeAt(8, 0, 0x0000FF, 5), 249u);
     EXPECT_EQ(MergeAt(8, 17, 0x0000FF, 0), 17u);
     for (int fifths = 1; fifths < 5; ++fifths) {
@@ -407,7 +411,8 @@ TEST(CoverageMerge, TransparentKindsWeighByCoverage) {
 TEST(ColourPipelines, UnavailableCombinationsFailWithTheirCodes) {
     TestTarget t(8, 8, 8);
     UsePixelMatrix();
-    Plume.FillKind = FillBlend; // only reachable from inside: the setter falls back to opaque here
+    PlumeCurrentState().FillKind =
+        FillBlend; // only reachable from inside: the setter falls back to opaque here
     PlumePoint c[2] = {P(0, 0), P(4, 4)};
     EXPECT_EQ(PlumeFillRect(c), -1);
     EXPECT_EQ(ErrorCode(), PlumeErrNotDeep);

@@ -1,5 +1,6 @@
 // Target selection, transform, clip, changed box, rectangle fill and the
 // error convention.
+#include "render/state.h"
 #include "render_fixture.h"
 
 namespace {
@@ -37,45 +38,45 @@ TEST(SelectTarget, SetsDepthStrideClipAndResets) {
                  {16, 3, Depth16Bit, 8}, {32, 3, Depth32Bit, 12}, {8, 640, Depth8Bit, 640}};
     for (const Case& c : cases) {
         TestTarget t(c.width, 7, c.bitCount);
-        EXPECT_EQ(Plume.DepthClass, c.depth) << c.bitCount;
-        EXPECT_EQ(Plume.stride, c.stride) << c.bitCount;
+        EXPECT_EQ(PlumeCurrentState().DepthClass, c.depth) << c.bitCount;
+        EXPECT_EQ(PlumeCurrentState().stride, c.stride) << c.bitCount;
         EXPECT_EQ(t.stride, c.stride);
         PlumeRect clip;
         PlumeGetClipRect(&clip);
         EXPECT_EQ(clip, (PlumeRect{0, 0, c.width, 7}));
         EXPECT_EQ(ChangedRect(), (PlumeRect{0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN, INT32_MIN}));
-        EXPECT_EQ(Plume.FillKind, FillNone);
+        EXPECT_EQ(PlumeCurrentState().FillKind, FillNone);
     }
 }
 
 TEST(SelectTarget, StoresFormat16SelectorAndForcesAliasedOneBit) {
     for (auto [selector, stored] : {std::pair{0, 0}, {1, 1}, {3, 3}, {4, 2}, {7, 2}, {-1, 2}}) {
         TestTarget t(4, 4, 16, selector);
-        EXPECT_EQ(Plume.Format16, stored) << selector;
+        EXPECT_EQ(PlumeCurrentState().Format16, stored) << selector;
     }
     TestTarget mono(8, 8, 1);
     PlumeSetAntialias(1);
-    EXPECT_EQ(Plume.antialias, 0);
+    EXPECT_EQ(PlumeCurrentState().antialias, 0);
     TestTarget deep(8, 8, 32);
     PlumeSetAntialias(5);
-    EXPECT_EQ(Plume.antialias, 1);
+    EXPECT_EQ(PlumeCurrentState().antialias, 1);
 }
 
 TEST(Transform, DefaultAndSurfaceMatrices) {
     TestTarget t(640, 480, 32);
-    DevicePoint d = PlumeTransform(0, 0);
+    DevicePoint d = PlumeTransform(PlumeCurrentState().matrix, 0, 0);
     EXPECT_EQ(d.x, 0);
     EXPECT_EQ(d.y, 480 * DeviceOne); // user (0, 0) at device (0, height)
-    d = PlumeTransform(10 * One, 10 * One);
+    d = PlumeTransform(PlumeCurrentState().matrix, 10 * One, 10 * One);
     EXPECT_EQ(d.x, 10 * DeviceOne);
     EXPECT_EQ(d.y, 470 * DeviceOne);
 
     PlumeMatrix m = CentredMatrix(640, 480);
     PlumeSetMatrix(&m);
-    d = PlumeTransform(0, 0);
+    d = PlumeTransform(PlumeCurrentState().matrix, 0, 0);
     EXPECT_EQ(d.x, 320 * DeviceOne);
     EXPECT_EQ(d.y, 240 * DeviceOne);
-    d = PlumeTransform(-One / 2, One);
+    d = PlumeTransform(PlumeCurrentState().matrix, -One / 2, One);
     EXPECT_EQ(d.x, 320 * DeviceOne - DeviceHalf);
     EXPECT_EQ(d.y, 241 * DeviceOne);
 }
@@ -93,8 +94,9 @@ TEST(Clip, OrdersAndClampsWithoutIntersecting) {
         PlumeRect got;
         PlumeGetClipRect(&got);
         EXPECT_EQ(got, c.stored) << c.in;
-        EXPECT_EQ(Plume.clipDevice, (PlumeRect{c.stored.x0 * DeviceOne, c.stored.y0 * DeviceOne,
-                                               c.stored.x1 * DeviceOne, c.stored.y1 * DeviceOne}));
+        EXPECT_EQ(PlumeCurrentState().clipDevice,
+                  (PlumeRect{c.stored.x0 * DeviceOne, c.stored.y0 * DeviceOne, c.stored.x1 * DeviceOne,
+                             c.stored.y1 * DeviceOne}));
     }
 }
 

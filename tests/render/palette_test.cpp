@@ -1,6 +1,7 @@
 // Built-in palettes, nearest-colour matching, the tables PlumeSetPalette
 // builds and the colour-to-pattern rule at every depth.
 #include "render/palette.h"
+#include "render/state.h"
 
 #include "render_fixture.h"
 
@@ -11,7 +12,7 @@ namespace {
 using namespace rendertest;
 
 uint8_t PatternByte(int row, int x) {
-    return static_cast<uint8_t>(DitherPattern[row] >> (8 * x));
+    return static_cast<uint8_t>(PlumeCurrentState().ditherPattern[row] >> (8 * x));
 }
 
 class PaletteTest : public ::testing::Test {
@@ -65,43 +66,44 @@ TEST(FindNearestColour, TiesGoToTheHighestIndex) {
 }
 
 TEST_F(PaletteTest, StdToPaletteAndInverseMapCorners) {
-    EXPECT_EQ(Plume.StdToPalette[0], 0);
-    EXPECT_EQ(Plume.StdToPalette[5], 249);
-    EXPECT_EQ(Plume.StdToPalette[215], 255);
-    EXPECT_EQ(Plume.StdToPalette[216 + 15], 248);
-    EXPECT_EQ(Plume.StdToPalette[216], 0); // grey 0 shares black's index
-    EXPECT_EQ(Plume.InverseColourMap[0], 0);
-    EXPECT_EQ(Plume.InverseColourMap[31 + 32 * 31 + 1024 * 31], 255);
-    EXPECT_EQ(Plume.InverseColourMap[31], 249); // (31, 0, 0): red
-    EXPECT_EQ(Plume.PaletteToStd[249], 5);
-    EXPECT_EQ(Plume.redTable[249], 4 * 255);
-    EXPECT_EQ(Plume.GreyRamp[17 * 15 + 16], 248);
+    EXPECT_EQ(PlumeCurrentState().StdToPalette[0], 0);
+    EXPECT_EQ(PlumeCurrentState().StdToPalette[5], 249);
+    EXPECT_EQ(PlumeCurrentState().StdToPalette[215], 255);
+    EXPECT_EQ(PlumeCurrentState().StdToPalette[216 + 15], 248);
+    EXPECT_EQ(PlumeCurrentState().StdToPalette[216], 0); // grey 0 shares black's index
+    EXPECT_EQ(PlumeCurrentState().InverseColourMap[0], 0);
+    EXPECT_EQ(PlumeCurrentState().InverseColourMap[31 + 32 * 31 + 1024 * 31], 255);
+    EXPECT_EQ(PlumeCurrentState().InverseColourMap[31], 249); // (31, 0, 0): red
+    EXPECT_EQ(PlumeCurrentState().PaletteToStd[249], 5);
+    EXPECT_EQ(PlumeCurrentState().redTable[249], 4 * 255);
+    EXPECT_EQ(PlumeCurrentState().GreyRamp[17 * 15 + 16], 248);
 }
 
 TEST_F(PaletteTest, InverseMapIsRebuiltOnlyWhenThePaletteChanges) {
-    Plume.InverseColourMap[100] = 77; // a mark the rebuild would overwrite
+    PlumeCurrentState().InverseColourMap[100] = 77; // a mark the rebuild would overwrite
     PlumeSetPalette(PlumeGetDefaultPalette(0));
-    EXPECT_EQ(Plume.InverseColourMap[100], 77);
+    EXPECT_EQ(PlumeCurrentState().InverseColourMap[100], 77);
     LOGPALETTE changed = DefaultPalette;
     changed.palPalEntry[200] = {1, 2, 3, 0};
     PlumeSetPalette(&changed);
-    EXPECT_NE(Plume.InverseColourMap[100], 77);
+    EXPECT_NE(PlumeCurrentState().InverseColourMap[100], 77);
     PlumeSetPalette(PlumeGetDefaultPalette(0));
 }
 
 TEST_F(PaletteTest, DirectModeMapsIdentityAndSearchesTheTarget) {
     PlumeSetPalette(PlumeGetDefaultPalette(1));
-    EXPECT_EQ(Plume.StdToPalette[77], 77);
-    EXPECT_EQ(Plume.PaletteToStd[200], 200);
-    EXPECT_EQ(Plume.greenTable[11], 4 * 0xFF); // E6FFE6: the palette's own colour
-    EXPECT_EQ(Plume.InverseColourMap[0], 0);
-    EXPECT_EQ(Plume.InverseColourMap[32767], 255);
+    EXPECT_EQ(PlumeCurrentState().StdToPalette[77], 77);
+    EXPECT_EQ(PlumeCurrentState().PaletteToStd[200], 200);
+    EXPECT_EQ(PlumeCurrentState().greenTable[11], 4 * 0xFF); // E6FFE6: the palette's own colour
+    EXPECT_EQ(PlumeCurrentState().InverseColourMap[0], 0);
+    EXPECT_EQ(PlumeCurrentState().InverseColourMap[32767], 255);
     PlumeSetPalette(PlumeGetDefaultPalette(0));
 }
 
 TEST_F(PaletteTest, EightBitPatterns) {
     TestTarget t(8, 8, 8);
-    const uint8_t dark = Plume.StdToPalette[2], light = Plume.StdToPalette[3]; // red 0x66, 0x99
+    const uint8_t dark = PlumeCurrentState().StdToPalette[2],
+                  light = PlumeCurrentState().StdToPalette[3]; // red 0x66, 0x99
     struct Case {
         uint32_t colour;
         const char* what;
@@ -135,7 +137,8 @@ TEST_F(PaletteTest, EightBitPatterns) {
         for (int x = 0; x < 4; ++x)
             used.insert(PatternByte(k, x));
     // (256 + D) / 17 is 15 or 16: greys 128 and 136.
-    EXPECT_EQ(used, (std::set<uint8_t>{Plume.StdToPalette[216 + 15], Plume.StdToPalette[216 + 16]}));
+    EXPECT_EQ(used, (std::set<uint8_t>{PlumeCurrentState().StdToPalette[216 + 15],
+                                       PlumeCurrentState().StdToPalette[216 + 16]}));
 }
 
 TEST(Dither16, CeilingTakesTheLowerValueOnExactIntegers) {
@@ -163,39 +166,39 @@ TEST(ColourPattern, SixteenBitLayouts) {
     for (const Case& c : cases) {
         TestTarget t(4, 4, 16, c.format);
         PlumeSetColour(0xFFFFFF);
-        for (uint32_t w : DitherPattern)
+        for (uint32_t w : PlumeCurrentState().ditherPattern)
             EXPECT_EQ(w, c.white * 0x10001u) << c.format;
         PlumeSetColour(0x0000FF);
-        for (uint32_t w : DitherPattern)
+        for (uint32_t w : PlumeCurrentState().ditherPattern)
             EXPECT_EQ(w, c.red * 0x10001u) << c.format;
     }
     TestTarget t(4, 4, 16, Format555);
     PlumeSetColour(0x333333); // 51 in every channel
-    const uint16_t cell00 = static_cast<uint16_t>(DitherPattern[0]);
+    const uint16_t cell00 = static_cast<uint16_t>(PlumeCurrentState().ditherPattern[0]);
     EXPECT_EQ(cell00 & 0x1F, 6);
-    EXPECT_EQ(DitherPattern[0], DitherPattern[2]);
-    EXPECT_EQ(DitherPattern[1], DitherPattern[3]);
+    EXPECT_EQ(PlumeCurrentState().ditherPattern[0], PlumeCurrentState().ditherPattern[2]);
+    EXPECT_EQ(PlumeCurrentState().ditherPattern[1], PlumeCurrentState().ditherPattern[3]);
 }
 
 TEST(ColourPattern, ThirtyTwoBitByteOrderKeepsTheFourthByte) {
     TestTarget t(4, 4, 32);
     PlumeSetColour(0x40112233);
     uint8_t bytes[4];
-    std::memcpy(bytes, &DitherPattern[0], 4);
+    std::memcpy(bytes, &PlumeCurrentState().ditherPattern[0], 4);
     EXPECT_EQ((std::vector<uint8_t>(bytes, bytes + 4)), (std::vector<uint8_t>{0x11, 0x22, 0x33, 0x40}));
 }
 
 TEST(ColourPattern, OneAndFourBit) {
     TestTarget mono(32, 4, 1);
     PlumeSetColour(0xFFFFFF);
-    for (uint32_t w : DitherPattern)
+    for (uint32_t w : PlumeCurrentState().ditherPattern)
         EXPECT_EQ(w, 0xFFFFFFFFu);
     PlumeSetColour(0);
-    for (uint32_t w : DitherPattern)
+    for (uint32_t w : PlumeCurrentState().ditherPattern)
         EXPECT_EQ(w, 0u);
     PlumeSetColour(0x808080); // level 8 of 16: half the cells lit
     int lit = 0;
-    for (uint32_t w : DitherPattern)
+    for (uint32_t w : PlumeCurrentState().ditherPattern)
         lit += __builtin_popcount(w);
     EXPECT_EQ(lit, 64);
 
@@ -203,7 +206,7 @@ TEST(ColourPattern, OneAndFourBit) {
     for (int i = 0; i < 16; ++i) {
         const PALETTEENTRY& e = VgaColours[i];
         PlumeSetColour(e.peRed | e.peGreen << 8 | e.peBlue << 16);
-        for (uint32_t w : DitherPattern)
+        for (uint32_t w : PlumeCurrentState().ditherPattern)
             EXPECT_EQ(w, i * 0x11111111u) << i; // a display colour is solid
     }
 }

@@ -1,6 +1,7 @@
 // Path scan conversion: the aliased pixel rule, fill rules, implicit close,
 // curves, the path errors, the edge pool's overflow blocks and the 5 x 5
 // coverage of the anti-aliased loop.
+#include "render/state.h"
 #include "render_fixture.h"
 
 #include <cmath>
@@ -280,16 +281,63 @@ TEST(AntialiasedPath, ChangedRectUsesFloorAndFloorPlusOne) {
     EXPECT_EQ(ChangedRect(), (PlumeRect{3, 4, 21, 10}));
 }
 
-// Every edge starts on a sub-row past the clip's last one: nothing is drawn,
-// but the box rule still holds for the changed area.
-TEST(AntialiasedPath, ChangedRectWhenEveryEdgeLiesJustPastTheClip) {
-    PixelTarget t(32, 32, true);
-    PlumeRect clip = {0, 0, 32, 10};
-    PlumeSetClipRect(&clip);
-    ASSERT_EQ(FillPolygon({P(1.5, 9.95), P(3, 11), P(0.5, 11)}), 0);
-    EXPECT_EQ(ChangedRect(), (PlumeRect{0, 9, 4, 10}));
-    for (int i = 0; i < 32 * 32; ++i)
-        ASSERT_EQ(t.Pixel32(i % 32, i / 32), 0u);
+// Shapes just outside the clip's rows and just inside them, at its top and
+// at its bottom, as paths with a colour or a picture and as rectangles. A
+// path that reaches no sub-row sample inside the clip (sub-row s of row y
+// samples (5y + s + 1/2) / 5) draws nothing and leaves the box as it was;
+// one that reaches a sample reports its box.
+TEST(AntialiasedPath, ChangedRectAtTheEdgesOfTheClipRows) {
+    const PlumeRect unchanged = {0x7FFFFFFF, 0x7FFFFFFF, INT32_MIN, INT32_MIN};
+    enum Kind { Colour, Picture, Rectangle };
+    struct Case {
+        const char* what;
+        Kind kind;
+        double y0, y1;
+        PlumeRect box;
+    } cases[] = {
+        {"path ending just above the first sample", Colour, -1.51, 0.0207, unchanged},
+        {"path reaching the first sample", Colour, -1.51, 0.15, {3, 0, 7, 1}},
+        {"path starting just below the last sample", Colour, 5.91, 7.5, unchanged},
+        {"path reaching the last sample", Colour, 5.85, 7.5, {3, 5, 7, 6}},
+        {"picture ending just above the first sample", Picture, -1.51, 0.0207, unchanged},
+        {"picture reaching the first sample", Picture, -1.51, 0.15, {3, 0, 7, 1}},
+        {"picture starting just below the last sample", Picture, 5.91, 7.5, unchanged},
+        {"picture reaching the last sample", Picture, 5.85, 7.5, {3, 5, 7, 6}},
+        {"rectangle rounding to no row at the top", Rectangle, -1.51, 0.4, unchanged},
+        {"rectangle rounding to the first row", Rectangle, -1.51, 0.6, {4, 0, 6, 1}},
+        {"rectangle rounding to no row at the bottom", Rectangle, 6.4, 7.5, unchanged},
+        {"rectangle rounding to the last row", Rectangle, 5.4, 7.5, {4, 5, 6, 6}},
+    };
+    BITMAPINFOHEADER picture{};
+    picture.biSize = sizeof picture;
+    picture.biWidth = picture.biHeight = 8;
+    picture.biPlanes = 1;
+    picture.biBitCount = 24;
+    const std::vector<uint8_t> texels(8 * 24, 0xC0);
+    for (const Case& c : cases) {
+        PixelTarget t(16, 8, true);
+        const PlumeRect clip = {0, 0, 14, 6};
+        PlumeSetClipRect(&clip);
+        const std::vector<PlumePoint> quad = Square(3.6, c.y0, 6.4, c.y1);
+        if (c.kind == Picture) {
+            ASSERT_EQ(PlumeSetPerspectiveBitmapFill(&picture, texels.data(), 0, quad[0], quad[1], quad[2],
+                                                    quad[3], 0, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                    0),
+                      0);
+        }
+        if (c.kind == Rectangle) {
+            const PlumePoint corners[2] = {quad[0], quad[2]};
+            ASSERT_EQ(PlumeFillRect(corners), 0) << c.what;
+        } else {
+            ASSERT_EQ(FillPolygon(quad), 0) << c.what;
+        }
+        EXPECT_EQ(ChangedRect(), c.box) << c.what;
+        bool drawn = false;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                drawn |= t.Pixel32(x, y) != 0;
+        EXPECT_EQ(drawn, c.box.x0 < c.box.x1) << c.what;
+    }
 }
 
 TEST(AntialiasedPath, WiderThanTheClipStaysInside) {

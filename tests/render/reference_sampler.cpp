@@ -1,6 +1,7 @@
 // The reference sampler: takes the current bitmap fill's mapping and image,
 // hands back the pixel of any (x, y) computed directly, for the tests.
 #include "tests/render/reference_sampler.h"
+#include "render/state.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,7 +9,7 @@
 namespace {
 
 const BitmapFillState& S() {
-    return BitmapFill;
+    return PlumeCurrentState().bitmap;
 }
 
 Wide Mod(Wide a, Wide m) {

@@ -3,6 +3,7 @@
 // the specialised loops against the reference sampler on random fills.
 #include "render/spans/bitmapoutput.h"
 #include "render/spans/samplers.h"
+#include "render/state.h"
 #include "tests/render/bitmap_fixture.h"
 #include "tests/render/reference_sampler.h"
 
@@ -18,10 +19,10 @@ namespace {
 // Runs the current fill's sampler over one span of row y, the way the row
 // loops do (row state from BitmapBeginFill / BitmapEndRow).
 std::vector<uint32_t> SampleRow(int32_t y, int32_t x0, int32_t x1, uint32_t prev = 0) {
-    BitmapBeginFill(y);
+    BitmapBeginFill(PlumeCurrentState(), y);
     std::vector<uint32_t> out(x1 - x0 + 2, prev);
     out.front() = out.back() = 0xDEADBEEF;
-    ActiveSampler(x0, x1, out.data() + 1);
+    PlumeCurrentState().bitmap.active(PlumeCurrentState().bitmap, x0, x1, out.data() + 1);
     EXPECT_EQ(out.front(), 0xDEADBEEFu);
     EXPECT_EQ(out.back(), 0xDEADBEEFu) << "sampler wrote past x1";
     return std::vector<uint32_t>(out.begin() + 1, out.end() - 1);
@@ -76,7 +77,7 @@ TEST(SamplerFetch, ThirtyTwoBitKeepsOrMapsTheFourthByte) {
     EXPECT_EQ(SampleRow(0, 0, 1, 0x77000000)[0], 0x771E140Au);
     // Type 1 takes its alpha from the image through table A.
     ASSERT_EQ(SetAffine(im, 0x100, 0, 0, 1, 0, 0, 1, 0, 0, alphaTable), 0);
-    EXPECT_EQ(BitmapFill.SamplerIndex, SamplerSlot(SampleClamp, SourceAlpha32));
+    EXPECT_EQ(PlumeCurrentState().bitmap.SamplerIndex, SamplerSlot(SampleClamp, SourceAlpha32));
     EXPECT_EQ(SampleRow(0, 0, 1, 0x77000000)[0], 0xD71E140Au);
 }
 
@@ -171,14 +172,14 @@ TEST(SamplerEdges, ReducedIncrementsReachTheSameTexels) {
                 ASSERT_EQ(SetPerspective(im, c.mode, At(0, 0), At(c.scale, 0), At(c.scale, 1), At(0, 1)), 0);
             else
                 ASSERT_EQ(SetAffine(im, c.mode, 0, 0, c.scale, 0, 0, 1), 0);
-            ASSERT_EQ(Plume.FillKind, fourPoint ? FillFourPointAffineBitmap : FillAffineBitmap);
+            ASSERT_EQ(PlumeCurrentState().FillKind, fourPoint ? FillFourPointAffineBitmap : FillAffineBitmap);
             const std::vector<uint32_t> got = SampleRow(0, 0, 5);
             for (int i = 0; i < 5; ++i) {
                 const double u = (i + 0.5) * 4 / c.scale;
                 int e = static_cast<int>(std::floor(u)) % (c.mode == SampleMirror ? 8 : 4);
                 if (e >= 4) e = 7 - e;
                 EXPECT_EQ(got[i], im.Entry(e))
-                    << "mode " << c.mode << " pixel " << i << " kind " << Plume.FillKind;
+                    << "mode " << c.mode << " pixel " << i << " kind " << PlumeCurrentState().FillKind;
             }
         }
 }
@@ -192,8 +193,8 @@ TEST(SamplerPerspective, FirstPixelAndVanishingNumerator) {
         for (int x = 0; x < 64; ++x)
             im.Row(y)[x] = static_cast<uint8_t>(x + 3 * y);
     ASSERT_EQ(SetPerspective(im, SampleRepeat, At(0, 0), At(10, 0), At(12, 9), At(-1, 11)), 0);
-    ASSERT_EQ(Plume.FillKind, FillPerspectiveBitmap);
-    BitmapFillState& s = BitmapFill;
+    ASSERT_EQ(PlumeCurrentState().FillKind, FillPerspectiveBitmap);
+    BitmapFillState& s = PlumeCurrentState().bitmap;
     struct Case {
         double U0, V0, S, T, D;
         int x0;
@@ -207,7 +208,7 @@ TEST(SamplerPerspective, FirstPixelAndVanishingNumerator) {
         s.Wa = c.U0, s.Hd = c.V0;
         s.rowN = c.S, s.rowM = c.T, s.rowD = c.D;
         std::vector<uint32_t> out(1);
-        ActiveSampler(c.x0, c.x0 + 1, out.data());
+        PlumeCurrentState().bitmap.active(PlumeCurrentState().bitmap, c.x0, c.x0 + 1, out.data());
         const double q = c.x0 + c.D;
         const double uTerm = std::fabs(c.S) < 1e-8 ? 1 / q : c.S / q;
         const int iu = static_cast<int>(std::nearbyint(c.U0 + uTerm)),
@@ -233,7 +234,7 @@ TEST(SamplerMask, KeepsColourAndSetsFourthByte) {
         ASSERT_EQ(SetAffine(im, mode, 0, 0, 8, 0, 0, 1, 0, 0, tableA), 0);
         const std::vector<uint32_t> colour = SampleRow(0, 0, 8, 0xAB000000);
         ASSERT_EQ(PlumeSetBitmapMask(&mask.h, mask.bits.data(), At(0, 0), At(8, 0), At(0, 1)), 0);
-        EXPECT_EQ(BitmapFill.SamplerIndex, SamplerSlot(mode, SourceMask));
+        EXPECT_EQ(PlumeCurrentState().bitmap.SamplerIndex, SamplerSlot(mode, SourceMask));
         const std::vector<uint32_t> masked = SampleRow(0, 0, 8, 0xAB000000);
         for (int x = 0; x < 8; ++x) {
             EXPECT_EQ(masked[x] & 0x00FFFFFF, colour[x] & 0x00FFFFFF);
@@ -311,12 +312,12 @@ TEST(SamplerDifferential, EverySamplerMatchesTheReference) {
                                               im.Table(), tables[0], tables[1], tables[2], tables[3], offset);
         }
         ASSERT_EQ(rc, 0);
-        const int kind = Plume.FillKind;
+        const int kind = PlumeCurrentState().FillKind;
         if (kind < FillAffineBitmap) continue; // degenerate: the tint colour
-        ASSERT_EQ(BitmapFill.SamplerIndex, SamplerSlot(mode, f));
-        covered.insert(std::to_string(kind) + "/" + std::to_string(BitmapFill.SamplerIndex));
+        ASSERT_EQ(PlumeCurrentState().bitmap.SamplerIndex, SamplerSlot(mode, f));
+        covered.insert(std::to_string(kind) + "/" + std::to_string(PlumeCurrentState().bitmap.SamplerIndex));
 
-        BitmapBeginFill(0);
+        BitmapBeginFill(PlumeCurrentState(), 0);
         for (int y = 0; y < 64; ++y) {
             for (int span = 0; span < 2; ++span) {
                 const int x0 = r.Int(0, 94), x1 = r.Int(x0 + 1, 96);
@@ -324,7 +325,7 @@ TEST(SamplerDifferential, EverySamplerMatchesTheReference) {
                 for (uint32_t& p : out)
                     p = r.rng();
                 const std::vector<uint32_t> before = out;
-                ActiveSampler(x0, x1, out.data());
+                PlumeCurrentState().bitmap.active(PlumeCurrentState().bitmap, x0, x1, out.data());
                 for (int x = x0; x < x1; ++x) {
                     const uint32_t got = out[x - x0], prev = before[x - x0];
                     if (kind == FillPerspectiveBitmap) {
@@ -336,7 +337,7 @@ TEST(SamplerDifferential, EverySamplerMatchesTheReference) {
                         // no longer converges (the reciprocal changes by more
                         // than half per pixel), so the span's values after
                         // such a start are only required to stay inside too.
-                        const double qy = BitmapFill.K * y + BitmapFill.L;
+                        const double qy = PlumeCurrentState().bitmap.K * y + PlumeCurrentState().bitmap.L;
                         if ((x0 + qy > 0) != (x + qy > 0)) continue;
                         if (std::fmin(std::fabs(x0 + qy), std::fabs(x + qy)) < 2) continue;
                         ++checkedPerspective;
@@ -345,8 +346,9 @@ TEST(SamplerDifferential, EverySamplerMatchesTheReference) {
                         ASSERT_TRUE(ReferencePerspectiveAccepts(x, y, prev, got))
                             << "iteration " << iteration << " mode " << mode << " format " << f << " at " << x
                             << ", " << y << " u " << c.uf << " v " << c.vf << " tol " << c.tolU << " "
-                            << c.tolV << " x0 " << x0 << " S " << BitmapFill.rowN << " D " << BitmapFill.rowD
-                            << " W " << BitmapFill.W << " H " << BitmapFill.H;
+                            << c.tolV << " x0 " << x0 << " S " << PlumeCurrentState().bitmap.rowN << " D "
+                            << PlumeCurrentState().bitmap.rowD << " W " << PlumeCurrentState().bitmap.W
+                            << " H " << PlumeCurrentState().bitmap.H;
                     } else {
                         ASSERT_EQ(got, ReferenceAffinePixel(x, y, prev))
                             << "iteration " << iteration << " kind " << kind << " mode " << mode << " format "
@@ -354,7 +356,7 @@ TEST(SamplerDifferential, EverySamplerMatchesTheReference) {
                     }
                 }
             }
-            BitmapEndRow();
+            BitmapEndRow(PlumeCurrentState());
         }
     }
     // 48 slots (formats 0..7 by six modes) in each of the three uses.

@@ -128,3 +128,34 @@ TEST(TiledImage, PicturesTheCopyCannotStandInForGetNone) {
 }
 
 } // namespace
+
+// Perspective spans of 256 pixels and more over a tiled copy prefetch the
+// texels of the row four rows on as they go: the pixels stay those of the
+// picture's own rows, which never prefetch, in every sampling mode, up to
+// the picture's edges and past them.
+TEST(TiledImage, LongPerspectiveSpansThatPrefetchDrawTheSamePixels) {
+    std::mt19937 rng(20);
+    TestImage im(61, 47, 32);
+    for (uint8_t& b : im.bits)
+        b = static_cast<uint8_t>(rng());
+    const TiledPtr tiled = MakeTiled(im);
+    ASSERT_TRUE(tiled);
+    const PlumePoint q[4] = {At(-20.5, 2.25), At(340.75, 9.5), At(300.25, 31.75), At(4.5, 27.5)};
+    for (int mode = 0; mode < SamplingModeCount; ++mode)
+        for (bool antialias : {true, false}) {
+            auto draw = [&](bool fromTiles) {
+                TestTarget target(320, 34, 32, antialias, 0x21);
+                const int rc =
+                    fromTiles
+                        ? PlumeSetPerspectiveTiledFill(tiled.get(), static_cast<uint32_t>(mode), q[0], q[1],
+                                                       q[2], q[3], 0, nullptr, nullptr, nullptr, nullptr, 0)
+                        : PlumeSetPerspectiveBitmapFill(&im.h, im.bits.data(), static_cast<uint32_t>(mode),
+                                                        q[0], q[1], q[2], q[3], 0, nullptr, nullptr, nullptr,
+                                                        nullptr, nullptr, 0);
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(FillQuad(At(0, 0), At(320, 1), At(319, 34), At(1, 33)), 0);
+                return target.bits;
+            };
+            ASSERT_EQ(draw(false), draw(true)) << "mode " << mode << (antialias ? ", anti-aliased" : "");
+        }
+}

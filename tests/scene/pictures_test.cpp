@@ -3,6 +3,7 @@
 #include "images/dib.h"
 #include "images/faceimage.h"
 #include "images/picturefolder.h"
+#include "render/tiledimage.h"
 #include "scene/cubeanimation.h"
 #include "scene/frameclock.h"
 #include "scene/imagecube.h"
@@ -301,6 +302,14 @@ double FaceSpread(const ImageCube& cube, const MemoryRegion& s) {
     return std::sqrt(std::fmax(0.0, squares / n - mean * mean));
 }
 
+// One cube of size 1.25 with these faces and no boxes, seen at 320 x 240.
+std::unique_ptr<CCAnimationView> OneCube(CubeAnimation& a, FaceImage* const* images,
+                                         const CubePictures& pictures) {
+    SceneRandomState = 1;
+    a.CreateObjects(0, 0, 0, 0, 1, 1.25, 1.0, images, &pictures);
+    return std::unique_ptr<CCAnimationView>(a.CreateView({0, 0, 320, 240}));
+}
+
 TEST_F(CubePicturesTest, ASmoothFaceShowsAFineCheckerboardAsEvenGrey) {
     BitmapImage board("board", Checkerboard());
     FaceImage* images[6] = {&board, &board, &board, &board, &board, &board};
@@ -308,12 +317,10 @@ TEST_F(CubePicturesTest, ASmoothFaceShowsAFineCheckerboardAsEvenGrey) {
         double spread[2];
         for (int smooth : {0, 1}) {
             SCOPED_TRACE(testing::Message() << depth << " bit, Smooth " << smooth);
-            SceneRandomState = 1;
             CubePictures pictures;
             pictures.smooth = smooth;
             CubeAnimation a;
-            a.CreateObjects(0, 0, 0, 0, 1, 1.25, 1.0, images, &pictures);
-            std::unique_ptr<CCAnimationView> view(a.CreateView({0, 0, 320, 240}));
+            std::unique_ptr<CCAnimationView> view = OneCube(a, images, pictures);
             MemoryRegion s(0, depth);
             ASSERT_EQ(s.Create(nullptr, {0, 0, 320, 240}), 1);
             a.sceneTime = 0.6;
@@ -324,6 +331,50 @@ TEST_F(CubePicturesTest, ASmoothFaceShowsAFineCheckerboardAsEvenGrey) {
         // the average of the ~40 x 40 texels it covers: one grey.
         EXPECT_GT(spread[0], 40.0) << depth;
         EXPECT_LT(spread[1], depth == 8 ? 12.0 : 3.0) << depth;
+    }
+}
+
+// A surface that notes every picture it is asked to fill from.
+class NotingRegion : public MemoryRegion {
+  public:
+    using MemoryRegion::MemoryRegion;
+    void SetBitmapFill(const FacePicture& image, PlumePoint p1, PlumePoint p2, PlumePoint p3, PlumePoint p4,
+                       double brightness, int32_t fillMode, int32_t transparencyArg,
+                       int32_t reserved) override {
+        fills.push_back(image);
+        MemoryRegion::SetBitmapFill(image, p1, p2, p3, p4, brightness, fillMode, transparencyArg, reserved);
+    }
+    std::vector<FacePicture> fills;
+};
+
+TEST_F(CubePicturesTest, StillFacesAreFilledFromTheTiledCopyOfTheLevelTheyShow) {
+    TileDefaultDib();
+    BitmapImage board("board", Checkerboard());
+    FaceImage* images[6] = {&board, nullptr, &board, nullptr, &board, nullptr};
+    for (int smooth : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "Smooth " << smooth);
+        CubePictures pictures;
+        pictures.smooth = smooth;
+        CubeAnimation a;
+        std::unique_ptr<CCAnimationView> view = OneCube(a, images, pictures);
+        NotingRegion s(0, 32);
+        ASSERT_EQ(s.Create(nullptr, {0, 0, 320, 240}), 1);
+        std::set<int32_t> widths;
+        for (int i = 0; i < 50; ++i) {
+            a.sceneTime = 0.1 * i;
+            Frame(a, s, view.get());
+        }
+        ASSERT_FALSE(s.fills.empty());
+        for (const FacePicture& fill : s.fills) {
+            ASSERT_TRUE(fill.tiled);
+            EXPECT_EQ(fill.tiled->header.biWidth, fill.dib->biWidth);
+            EXPECT_EQ(fill.tiled->header.biHeight, fill.dib->biHeight);
+            widths.insert(fill.dib->biWidth);
+        }
+        if (smooth)
+            EXPECT_GT(widths.size(), 2u) << "levels of the board and of the logo";
+        else
+            EXPECT_EQ(widths, (std::set<int32_t>{1024, GetDefaultDib()->biWidth}));
     }
 }
 

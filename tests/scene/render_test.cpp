@@ -9,6 +9,7 @@
 #include "scene/scenerandom.h"
 #include "scene/solid.h"
 #include "settings/profile.h"
+#include "surface/bufferregion.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
 
@@ -374,3 +375,60 @@ TEST_F(SceneFrames, LogoSwitchesOnlyWhileFaceZeroIsTurnedAway) {
 }
 
 } // namespace
+
+// A surface over someone else's top-down buffer draws the frames of the
+// in-memory one with the rows mirrored (upright on the screen), and its
+// damage holds every pixel that changed. The renderer's anti-aliasing
+// samples are not symmetric about a pixel's middle, so edge pixels may
+// differ a little: a picture upside down would differ almost everywhere.
+TEST_F(SceneFrames, BufferSurfaceDrawsTheFramesUprightInTopDownRows) {
+    for (int transparency : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "transparency " << transparency);
+        constexpr int w = 322, h = 241;
+        SceneRandomState = 1;
+        CubeAnimation plain;
+        ASSERT_EQ(plain.BuildScene(), 1);
+        SceneRandomState = 1;
+        CubeAnimation mirrored;
+        ASSERT_EQ(mirrored.BuildScene(), 1);
+        std::unique_ptr<CCAnimationView> plainView(plain.CreateView({0, 0, w, h}));
+        std::unique_ptr<CCAnimationView> mirroredView(mirrored.CreateView({0, 0, w, h}));
+        MemoryRegion reference(transparency, 32);
+        ASSERT_EQ(reference.Create(nullptr, {0, 0, w, h}), 1);
+        BufferRegion buffer(transparency);
+        ASSERT_EQ(buffer.Create(nullptr, {0, 0, w, h}), 1);
+        const uint32_t stride = buffer.Stride();
+        std::vector<uint8_t> memory(size_t{stride} * (h + 1), 0xEE); // not black: nothing is left unpainted
+        buffer.SetPixels(memory.data());
+        for (int frame = 0; frame < 30; ++frame) {
+            plain.Tick(15u * frame);
+            mirrored.Tick(15u * frame);
+            Frame(plain, reference, plainView.get());
+            const std::vector<uint8_t> before = memory;
+            buffer.damage.clear();
+            buffer.BeginDraw();
+            mirrored.Render(&buffer, mirroredView.get());
+            buffer.EndDraw();
+            int64_t difference = 0;
+            int strays = 0;
+            const auto* ref = static_cast<const uint8_t*>(reference.bits);
+            for (int row = 0; row < h; ++row)
+                for (int x = 0; x < w; ++x) {
+                    const size_t at = size_t(row) * stride + size_t(x) * 4;
+                    const size_t mirror = size_t(h - 1 - row) * reference.Stride() + size_t(x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        difference += std::abs(int(memory[at + c]) - int(ref[mirror + c]));
+                    bool damaged = false;
+                    for (const Rect& r : buffer.damage)
+                        damaged |= x >= r.left && x < r.right && row >= r.top && row < r.bottom;
+                    if (std::memcmp(&memory[at], &before[at], 4) != 0 && !damaged) ++strays;
+                }
+            // Less than a level per channel on average over the picture.
+            EXPECT_LT(difference, int64_t{w} * h) << "frame " << frame;
+            ASSERT_EQ(strays, 0) << "frame " << frame;
+            if (frame == 0) {
+                EXPECT_EQ(buffer.damage, (std::vector<Rect>{{0, 0, w, h}}));
+            }
+        }
+    }
+}

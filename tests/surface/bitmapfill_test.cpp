@@ -1,6 +1,7 @@
 // What SetBitmapFill hands the renderer: corner order, brightness scaling
 // through the tables, the grey tint and the flags.
 #include "render/bitmapfill.h"
+#include "render/state.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
@@ -76,19 +77,20 @@ TEST(SetBitmapFill, BrightnessThroughTheTables) {
     EXPECT_EQ(ScaledColourTable[0].rgbGreen, 252);
     EXPECT_EQ(ScaledColourTable[0].rgbRed, 99);
     EXPECT_EQ(ScaledColourTable[0].rgbReserved, 0);
-    EXPECT_EQ(BitmapFill.TintColour & 0xFFFFFF, 0xFEFEFEu);
-    EXPECT_EQ(BitmapFill.SamplingMode, 1);
-    EXPECT_EQ(BitmapFill.transparencyType, 4); // the surface is see-through: flags carry 0x4004
-    EXPECT_EQ(BitmapFill.amount, 64);
+    EXPECT_EQ(PlumeCurrentState().bitmap.TintColour & 0xFFFFFF, 0xFEFEFEu);
+    EXPECT_EQ(PlumeCurrentState().bitmap.SamplingMode, 1);
+    EXPECT_EQ(PlumeCurrentState().bitmap.transparencyType,
+              4); // the surface is see-through: flags carry 0x4004
+    EXPECT_EQ(PlumeCurrentState().bitmap.amount, 64);
 
     Picture deep;
     s.transparency = 0;
     s.SetBitmapFill(&deep.h, {0, 0}, {P, 0}, {0, P}, {P, P}, 2.5, 0, 0x4004, 0);
     for (int ch = 0; ch < 3; ++ch)
-        EXPECT_EQ(BitmapFill.ChannelTables[ch][255], 255) << ch; // clamped to 1: identity
-    EXPECT_EQ(BitmapFill.transparencyType, 0);                   // opaque surface: the mode alone
+        EXPECT_EQ(PlumeCurrentState().bitmap.ChannelTables[ch][255], 255) << ch; // clamped to 1: identity
+    EXPECT_EQ(PlumeCurrentState().bitmap.transparencyType, 0); // opaque surface: the mode alone
     s.SetBitmapFill(&deep.h, {0, 0}, {P, 0}, {0, P}, {P, P}, 0.5, 0, 0, 0);
-    EXPECT_EQ(BitmapFill.ChannelTables[1][255], 127);
+    EXPECT_EQ(PlumeCurrentState().bitmap.ChannelTables[1][255], 127);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // DIB, the geometry of presenting, and what the fills hand the renderer.
 #include "base/rect.h"
 #include "render/context.h"
+#include "render/state.h"
 #include "surface/dib.h"
 #include "surface/memoryregion.h"
 #include "surface/renderglobals.h"
@@ -73,8 +74,8 @@ TEST(SurfaceDib, RowsAsTheRendererAddressesThem) {
             BITMAPINFOHEADER* h = NewSurfaceDib(depth, width, 3);
             ASSERT_NE(h, nullptr);
             ASSERT_EQ(PlumeSelectTarget(h, DibBits(h), 0), 0);
-            EXPECT_EQ(uint32_t(Plume.stride), SurfaceStride(depth, width));
-            EXPECT_EQ(h->biSizeImage, 3u * uint32_t(Plume.stride));
+            EXPECT_EQ(uint32_t(PlumeCurrentState().stride), SurfaceStride(depth, width));
+            EXPECT_EQ(h->biSizeImage, 3u * uint32_t(PlumeCurrentState().stride));
             EXPECT_EQ(SurfaceStride(depth, width), DibStride(width, depth));
             FreeSurfaceDib(h);
         }
@@ -226,8 +227,8 @@ TEST_F(Surface, SetColour) {
         ASSERT_EQ(s.Create(nullptr, {0, 0, 16, 16}), 1);
         s.BeginDraw();
         s.SetColour(c.c[0], c.c[1], c.c[2], c.c[3], c.brightness, c.arg);
-        EXPECT_EQ(PlumeColourWord, c.word);
-        EXPECT_EQ(Plume.FillKind, c.kind);
+        EXPECT_EQ(PlumeCurrentState().colourWord, c.word);
+        EXPECT_EQ(PlumeCurrentState().FillKind, c.kind);
     }
 }
 
@@ -235,12 +236,12 @@ TEST_F(Surface, BeginDrawSelectsTheSurface) {
     MemoryRegion s(0, 32);
     ASSERT_EQ(s.Create(nullptr, {0, 0, 30, 20}), 1);
     s.BeginDraw();
-    EXPECT_EQ(Plume.bits, s.bits);
-    EXPECT_EQ(Plume.width, 30);
-    EXPECT_EQ(Plume.height, 20);
-    EXPECT_EQ(Plume.antialias, 1);
-    EXPECT_EQ(Plume.Format16, Format555);
-    EXPECT_EQ(Plume.matrix.e, s.transform.e);
+    EXPECT_EQ(PlumeCurrentState().bits, s.bits);
+    EXPECT_EQ(PlumeCurrentState().width, 30);
+    EXPECT_EQ(PlumeCurrentState().height, 20);
+    EXPECT_EQ(PlumeCurrentState().antialias, 1);
+    EXPECT_EQ(PlumeCurrentState().Format16, Format555);
+    EXPECT_EQ(PlumeCurrentState().matrix.e, s.transform.e);
     // A quad over the whole surface in scene units (origin at the centre) fills all of it.
     s.SetColour(255, 255, 255, 0, 1.0, 0);
     PlumeResetChangedRect();

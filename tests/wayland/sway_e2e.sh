@@ -41,7 +41,7 @@ case "$CASE" in
 saver_sharp_on_scaled_output)
     OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
 output HEADLESS-2 resolution 640x480 position 800 0 scale 2" ;;
-*mixed_scales*)
+*mixed_scales* | wallpaper_animates_every_output)
     OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0 scale 2
 output HEADLESS-2 resolution 640x480 position 400 0 scale 1" ;;
 esac
@@ -222,6 +222,91 @@ lock_recipe_locks)
     locked || fail "the session is not locked ${waited} ms after the saver started"
     [ "$waited" -lt 6000 ] || fail "the lock came late: ${waited} ms"
     [ -n "$SAVER" ] && { gone_within 3 "$SAVER" || fail "the saver runs on under the lock"; }
+    ;;
+wallpaper_animates_every_output)
+    # The background of each output moves, in true colour, sharp at scale 2.
+    photo_profile
+    start_pavo --wallpaper
+    for output in HEADLESS-1 HEADLESS-2; do
+        output_lit() { shot "$1" "$WORK/a.png" && [ "$(lit "$WORK/a.png")" -gt 500 ] 2>/dev/null; }
+        wait_for 5 output_lit "$output" || fail "$output shows no wallpaper"
+        output_moved() { shot "$1" "$WORK/b.png" && [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null; }
+        wait_for 3 output_moved "$output" || fail "the wallpaper on $output does not move"
+        n=$(colours "$WORK/b.png")
+        [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
+    done
+    shot HEADLESS-1 "$WORK/s.png"
+    convert "$WORK/s.png" -sample 50% -sample 200% "$WORK/blocky.png"
+    n=$(changed "$WORK/s.png" "$WORK/blocky.png")
+    [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-1 at scale 2 shows doubled pixels ($n differ)"
+    [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/s.png" "$WORK/b.png" "$PAVO_KEEP/"
+    [ "$(views | wc -l)" = 0 ] || fail "the wallpaper made a window"
+    kill -TERM "$PAVO"
+    gone_within 1 "$PAVO" || fail "SIGTERM left the wallpaper running"
+    [ "$(exit_code "$PAVO")" = 0 ] || fail "SIGTERM: exit status not 0"
+    ;;
+wallpaper_under_windows)
+    # Windows stay above the wallpaper and get the input; input never ends it.
+    printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
+    start_pavo --wallpaper
+    WALLPAPER=$PAVO
+    output_lit() { shot HEADLESS-1 "$WORK/a.png" && [ "$(lit "$WORK/a.png")" -gt 500 ] 2>/dev/null; }
+    wait_for 5 output_lit || fail "no wallpaper"
+    # Keys, buttons and pointer travel with nothing else on the desktop.
+    as_user wtype -s 300 a
+    as_user swaymsg -q seat seat0 cursor move 1 1
+    as_user swaymsg -q seat seat0 cursor move 200 150
+    as_user swaymsg -q seat seat0 cursor press button1
+    as_user swaymsg -q seat seat0 cursor release button1
+    wait_for 1 gone "$WALLPAPER" && fail "input ended the wallpaper"
+    # A window above it: the dialog, drawn over the wallpaper, which moves around it.
+    open_dialog
+    DIALOG=$PAVO
+    geometry=$(as_user swaymsg -t get_tree | jq -r 'recurse(.nodes[]?, .floating_nodes[]?) |
+        select(.app_id == "pavocube") | .rect | "\(.x),\(.y) \(.width)x\(.height)"' | head -1)
+    [ -n "$geometry" ] || fail "no dialog in sway's tree"
+    as_user grim -g "$geometry" - >"$WORK/d1.png"
+    shot HEADLESS-1 "$WORK/w1.png"
+    outside_moved() { shot HEADLESS-1 "$WORK/w2.png" && [ "$(changed "$WORK/w1.png" "$WORK/w2.png")" -gt 0 ] 2>/dev/null; }
+    wait_for 3 outside_moved || fail "the wallpaper stopped under the dialog"
+    as_user grim -g "$geometry" - >"$WORK/d2.png"
+    area=$(identify -format '%[fx:w*h]' "$WORK/d1.png")
+    n=$(changed "$WORK/d1.png" "$WORK/d2.png")
+    # Only the dialog's own preview moves there, a small part of it.
+    [ "${n:-0}" -lt $((area / 5)) ] 2>/dev/null || fail "the wallpaper shows through the dialog ($n of $area pixels changed)"
+    # The dialog takes the keyboard: Escape closes it; the wallpaper stays.
+    as_user wtype -s 300 -k Escape
+    gone_within 3 "$DIALOG" || fail "the dialog above the wallpaper got no key"
+    alive "$WALLPAPER" || fail "the wallpaper ended with the dialog"
+    kill -INT "$WALLPAPER"
+    gone_within 1 "$WALLPAPER" || fail "SIGINT left the wallpaper running"
+    [ "$(exit_code "$WALLPAPER")" = 0 ] || fail "SIGINT: exit status not 0"
+    ;;
+wallpaper_follows_outputs)
+    # An output added gets the wallpaper; one switched off and on again gets
+    # it back; the wallpaper lives on through both.
+    printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
+    start_pavo --wallpaper
+    output_lit() { shot "$1" "$WORK/a.png" && [ "$(lit "$WORK/a.png")" -gt 500 ] 2>/dev/null; }
+    wait_for 5 output_lit HEADLESS-2 || fail "no wallpaper on HEADLESS-2"
+    as_user swaymsg -q output HEADLESS-2 disable
+    as_user swaymsg -q create_output
+    wait_for 5 output_lit HEADLESS-3 || fail "no wallpaper on the output added"
+    as_user swaymsg -q output HEADLESS-2 enable
+    wait_for 5 output_lit HEADLESS-2 || fail "no wallpaper on HEADLESS-2 after it came back"
+    alive "$PAVO" || fail "the wallpaper ended: $(cat "$WORK/pavo.log")"
+    ;;
+wallpaper_refused_without_layer_shell)
+    # weston's desktop shell has no layer shell: one line, status 1.
+    command -v weston >/dev/null || fail "weston is not installed"
+    user_background "$WORK/weston.log" weston --backend=headless-backend.so --socket=weston-0 --idle-time=0
+    weston_up() { [ -S "$WORK/run/weston-0" ]; }
+    wait_for 10 weston_up || fail "weston did not start: $(tail -3 "$WORK/weston.log")"
+    "${AS[@]}" "${ENVIRONMENT[@]}" WAYLAND_DISPLAY=weston-0 "$WORK/bin/pavocube" --wallpaper >"$WORK/out" 2>&1
+    status=$?
+    [ "$status" = 1 ] || fail "status $status, not 1"
+    [ "$(wc -l <"$WORK/out")" = 1 ] && grep -q 'no layer shell' "$WORK/out" ||
+        fail "not one line saying why: $(cat "$WORK/out")"
     ;;
 saver_key_closes)
     open_saver

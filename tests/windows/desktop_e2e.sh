@@ -342,20 +342,22 @@ preview_bogus_handle_exits)
     [ "$rc" -lt 128 ] || fail "ended by signal $((rc - 128))"
     ;;
 root_draws_on_the_root_window)
-    # -root with no window from xscreensaver: the scene on the root window
-    # itself, under the windows there; no window of its own over them.
+    # -root with no window from xscreensaver, and the wallpaper: the scene on
+    # the root window itself, under the windows there; no window of its own
+    # over them.
     open_parent 200 100
-    start_pavo -root
-    ROOT=$(xwininfo -root | awk '/Window id:/{print $4}')
-    # Drawing on the root: the part of it in the middle changes.
-    import -window root "$WORK/a.png"
-    wait_for 5 area_moved 400x300+300+200 || fail "the root window shows no moving scene (difference $diff)"
-    alive "$PAVO" || fail "-root ended"
-    [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "-root mapped a window of its own"
-    is_white "$(pixel 10 10)" || fail "a window over the root is covered: $(pixel 10 10)"
-    kill -TERM "$PAVO"
-    gone_within 1 "$PAVO" || fail "SIGTERM did not end -root within a second"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    for switch in -root --wallpaper; do
+        start_pavo $switch
+        # Drawing on the root: the part of it in the middle changes.
+        import -window root "$WORK/a.png"
+        wait_for 5 area_moved 400x300+300+200 || fail "$switch: the root window shows no moving scene (difference $diff)"
+        alive "$PAVO" || fail "$switch ended"
+        [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "$switch mapped a window of its own"
+        is_white "$(pixel 10 10)" || fail "$switch: a window over the root is covered: $(pixel 10 10)"
+        kill -TERM "$PAVO"
+        gone_within 1 "$PAVO" || fail "SIGTERM did not end $switch within a second"
+        [ "$(exit_code "$PAVO")" = 0 ] || fail "$switch: exit code not 0"
+    done
     ;;
 sigterm_ends_saver)
     open_saver
