@@ -5,6 +5,7 @@
 #include "tools/renderjob.h"
 #include "tools/videoout.h"
 
+#include "images/picturefolder.h"
 #include "platform/picturereader.h"
 #include "surface/memoryregion.h"
 
@@ -106,28 +107,34 @@ int main(int argc, char** argv) {
             return true;
         };
     const RenderResult result = RunFrames(options, nullptr, sink);
+    // The folder is gone; a decode it left running stops at its next read.
+    PictureWorkersEnded(PictureWallLimitMs);
     if (writing) progress.Clear();
     for (const std::string& file : result.unreadable)
         std::fprintf(stderr, "pavocube-render: cannot open the picture %s\n", file.c_str());
+    for (const std::string& folder : result.unreadableFolders)
+        std::fprintf(stderr, "pavocube-render: cannot read the folder %s\n", folder.c_str());
     if (result.folderFiles >= 0)
         std::fprintf(stderr, "pavocube-render: picture folder: %d files, %d opened, %d shown\n",
                      result.folderFiles, result.folderOpened, result.folderShown);
     if (!result.error.empty()) {
         video.Abandon();
         std::fprintf(stderr, "pavocube-render: %s\n", result.error.c_str());
-        if (!options.video.empty()) std::fprintf(stderr, "pavocube-render: %s is as it was\n", options.video.c_str());
+        if (!options.video.empty())
+            std::fprintf(stderr, "pavocube-render: %s is as it was\n", options.video.c_str());
         return 1;
     }
     if (!options.video.empty() && result.frames == 0) {
         video.Abandon(); // stopped before a frame: a video of none plays nowhere
     } else if (!video.Finish(error)) {
-        std::fprintf(stderr, "pavocube-render: %s: %s; it is as it was\n", options.video.c_str(), error.c_str());
+        std::fprintf(stderr, "pavocube-render: %s: %s; it is as it was\n", options.video.c_str(),
+                     error.c_str());
         return 1;
     }
     if (result.stopped) {
-        const std::string what = options.video.empty()             ? std::string("")
-                                 : result.frames == 0              ? "; " + options.video + " is as it was"
-                                                                   : "; " + options.video + " has them";
+        const std::string what = options.video.empty() ? std::string("")
+                                 : result.frames == 0  ? "; " + options.video + " is as it was"
+                                                       : "; " + options.video + " has them";
         std::fprintf(stderr, "pavocube-render: stopped by %s after %d frames%s\n", strsignal(stopSignal),
                      result.frames, what.c_str());
         return EndBySignal(stopSignal);

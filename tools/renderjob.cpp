@@ -310,6 +310,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         result.folderOpened = status.opened;
         result.folderShown = status.handedOut;
         result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
+        result.unreadableFolders = status.failedFolders;
     }
     if (!ms.empty()) {
         const size_t n = ms.size();

@@ -58,6 +58,8 @@ struct RenderResult {
     // Every picture file that could not be opened: Image1..Image6, then the
     // folder's in the order it met them.
     std::vector<std::string> unreadable;
+    // Subfolders of the picture folder that could not be read.
+    std::vector<std::string> unreadableFolders;
     // With a picture folder: files of a picture type found, opened, put on faces.
     int folderFiles = -1, folderOpened = 0, folderShown = 0;
 };
