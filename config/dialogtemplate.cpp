@@ -50,14 +50,20 @@ constexpr ControlTemplate kConfigControls[] = {
     {1077, K::Static, "Seconds a picture", 84, 233, 60, 8},
     {IDC_PICTURE_TIME, K::Edit, "", 146, 231, 22, 12},
     {IDC_ALLOW_VIDEO, K::AutoCheckBox, "Allow video files", 172, 232, 68, 10},
-    {IDC_CROP, K::AutoRadioButton, "Fill the face (crop)", 10, 248, 82, 10, false, 1},
-    {IDC_WHOLE, K::AutoRadioButton, "Whole picture", 96, 248, 64, 10, false, 1},
-    {IDC_CLASSIC, K::PushButton, "C&lassic", 190, 246, 50, 14},
-    {1078, K::Static, "Captions", 10, 263, 32, 8},
-    {IDC_CAPTIONS_NONE, K::AutoRadioButton, "None", 44, 262, 30, 10, false, 2},
-    {IDC_CAPTIONS_NAME, K::AutoRadioButton, "File name", 76, 262, 44, 10, false, 2},
-    {IDC_CAPTIONS_DATE, K::AutoRadioButton, "Date taken", 122, 262, 50, 10, false, 2},
-    {IDC_PHOTO_SHOW, K::PushButton, "&Photo show", 190, 262, 50, 14},
+    // pavocube --idle: when it starts the saver, and whether the session starts it.
+    {1060, K::Static, "Start after", 10, 249, 38, 8},
+    {IDC_IDLE_AFTER, K::Edit, "", 49, 247, 22, 12},
+    {1062, K::Static, "minutes", 75, 249, 30, 8},
+    {IDC_IDLE_AUTOSTART, K::AutoCheckBox, "Start with my session", 120, 248, 100, 10},
+    // How photos show, and the two looks.
+    {IDC_CROP, K::AutoRadioButton, "Fill the face (crop)", 10, 264, 82, 10, false, 1},
+    {IDC_WHOLE, K::AutoRadioButton, "Whole picture", 96, 264, 64, 10, false, 1},
+    {IDC_CLASSIC, K::PushButton, "C&lassic", 190, 262, 50, 14},
+    {1078, K::Static, "Captions", 10, 279, 32, 8},
+    {IDC_CAPTIONS_NONE, K::AutoRadioButton, "None", 44, 278, 30, 10, false, 2},
+    {IDC_CAPTIONS_NAME, K::AutoRadioButton, "File name", 76, 278, 44, 10, false, 2},
+    {IDC_CAPTIONS_DATE, K::AutoRadioButton, "Date taken", 122, 278, 50, 10, false, 2},
+    {IDC_PHOTO_SHOW, K::PushButton, "&Photo show", 190, 278, 50, 14},
 };
 
 // The version line starts with a placeholder that initialisation replaces.
@@ -70,7 +76,7 @@ constexpr ControlTemplate kAboutControls[] = {
 
 } // namespace
 
-const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 280, kConfigControls};
+const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 296, kConfigControls};
 const DialogTemplate kAboutDialogTemplate = {100, "About Screen Saver", 34, 22, 173, 65, kAboutControls};
 
 int FaceOfButton(int32_t id) {

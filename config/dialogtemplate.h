@@ -69,6 +69,10 @@ enum : int32_t {
     IDC_CLASSIC = 1075,    // preset: the saver's first look
     IDC_PHOTO_SHOW = 1076, // preset: few large cubes of photos
     IDC_ALLOW_VIDEO = 1051,
+    // The idle daemon: the minutes before it starts the saver, and whether
+    // the session starts it.
+    IDC_IDLE_AFTER = 1061,
+    IDC_IDLE_AUTOSTART = 1063,
     IDC_VERSION = 1043, // About box: the version line
     IDC_NOTICE = 1044,  // About box: the notice line
     IDC_BENCHMARK = 57671,
