@@ -65,9 +65,14 @@ uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::Surface
     if (!store) store = std::make_unique<QBackingStore>(window);
     if (store->size() != window->size()) store->resize(window->size());
     const qreal ratio = window->devicePixelRatio();
-    // Device rectangles as logical ones, rounded outwards: at a fractional
-    // ratio the damage may take a few more pixels, which are in the buffer.
+    // Device rectangles as logical ones, rounded outwards. The compositor
+    // takes the whole rounded rectangle as new, and Qt fills a buffer it
+    // changes to from the last one outside the damage only: so the copy
+    // covers all of it (at a scale of 2 a rectangle starting on an odd
+    // row would leave the row above it stale), the surface holding the
+    // whole frame.
     damage = QRegion();
+    whole.clear();
     for (size_t i = 0; i < count; ++i) {
         x11::SurfaceCopy c = copies[i];
         if (!x11::ClipToSurface(p, c.x0, c.row0, c.w, c.h, c.destX, c.destY)) continue;
@@ -76,8 +81,23 @@ uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::Surface
         const int right = static_cast<int>(std::ceil((c.destX + c.w) / ratio));
         const int bottom = static_cast<int>(std::ceil((c.destY + c.h) / ratio));
         damage += QRect(left, top, right - left, bottom - top);
+        const int32_t growLeft = c.destX - static_cast<int32_t>(std::floor(left * ratio));
+        const int32_t growUp = c.destY - static_cast<int32_t>(std::floor(top * ratio));
+        const int32_t growRight = static_cast<int32_t>(std::ceil(right * ratio)) - (c.destX + c.w);
+        const int32_t growDown = static_cast<int32_t>(std::ceil(bottom * ratio)) - (c.destY + c.h);
+        // Window line destY shows surface row row0 + h - 1: lines above are
+        // higher rows, lines below lower ones.
+        c.x0 -= growLeft;
+        c.destX -= growLeft;
+        c.w += growLeft + std::max(growRight, 0);
+        c.destY -= growUp;
+        c.row0 -= std::max(growDown, 0);
+        c.h += growUp + std::max(growDown, 0);
+        if (x11::ClipToSurface(p, c.x0, c.row0, c.w, c.h, c.destX, c.destY)) whole.push_back(c);
     }
     if (damage.isEmpty()) return 0;
+    copies = whole.data();
+    count = whole.size();
     store->beginPaint(damage);
     QPaintDevice* device = store->paintDevice();
     QImage* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
