@@ -37,13 +37,17 @@ bool ClipToDestination(x11::SurfaceCopy& c, int32_t width, int32_t height) {
 // The copy's pixels, top line first, as opaque 0xAARRGGBB words.
 void ToOpaqueRgb32(const x11::SurfacePixels& p, const x11::SurfaceCopy& c, uint8_t* out, size_t stride) {
     if (p.depth == 32) {
-        for (int32_t i = 0; i < c.h; ++i) {
-            const auto* src = reinterpret_cast<const uint32_t*>(
-                p.bits + static_cast<ptrdiff_t>(c.row0 + c.h - 1 - i) * p.stride + c.x0 * 4);
-            auto* dst = reinterpret_cast<uint32_t*>(out + stride * static_cast<size_t>(i));
+        // The sizes in locals and the rows unaliased: the compiler keeps
+        // them in registers and copies a row in vector steps (through the
+        // copy's own fields it would read the width again for every pixel).
+        const int32_t w = c.w, h = c.h;
+        for (int32_t i = 0; i < h; ++i) {
+            const uint32_t* __restrict src = reinterpret_cast<const uint32_t*>(
+                p.bits + static_cast<ptrdiff_t>(c.row0 + h - 1 - i) * p.stride + c.x0 * 4);
+            uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(out + stride * static_cast<size_t>(i));
             // The fourth byte of a surface pixel is not a colour; the buffer
             // wants it opaque.
-            for (int32_t x = 0; x < c.w; ++x)
+            for (int32_t x = 0; x < w; ++x)
                 dst[x] = src[x] | 0xFF000000u;
         }
         return;
