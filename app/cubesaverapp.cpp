@@ -10,6 +10,7 @@
 #include "base/registeredmessages.h"
 #include "base/tickcount.h"
 #include "images/faceimage.h"
+#include "images/picturefolder.h"
 #include "platform/picturereader.h"
 #include "platform/platformwindow.h"
 #include "platform/qtbackend.h"
@@ -115,5 +116,13 @@ int64_t CubeSaverApp::IdleDelay(long count) {
 int CubeSaverApp::ExitInstance() {
     if (showFps) std::fprintf(stderr, "%s\n", fpsMeter.Summary().c_str());
     ReleaseProgram(mode);
-    return PlatformApplication::ExitInstance();
+    const int code = PlatformApplication::ExitInstance();
+    // A picture folder's worker may still be in a decode that has not read
+    // since it was told to stop: the program ends now all the same, without
+    // the static destructors that would unload its decoder under it.
+    if (!PictureWorkersEnded(100)) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }

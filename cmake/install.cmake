@@ -6,6 +6,12 @@ include(GNUInstallDirs)
 set(PAVO_INSTALL_DIR ${CMAKE_INSTALL_LIBEXECDIR}/pavocube
     CACHE STRING "Folder of the programs, their help file and plugin")
 
+# A packager names the real maintainer; the default is a local build's, which
+# lintian refuses as bogus-mail-host. Set here, before the folders, so that
+# the package's test sees it on the first configure too.
+set(PAVO_MAINTAINER "Pavo Cube developers <pavocube@localhost>"
+    CACHE STRING "The package's maintainer and the changelog's signature: Name <address>")
+
 # pavo_install_links(NAME LINK...): installs each LINK (a path under the
 # prefix, such as bin/NAME) as a relative symbolic link to NAME in
 # PAVO_INSTALL_DIR. The prefix is the one of the install, not of the build.

@@ -4,10 +4,6 @@
 # install step, compressing the manual pages and the changelog, runs after
 # every other install rule.
 
-# A packager names the real maintainer; the default is a local build's, which
-# lintian refuses as bogus-mail-host.
-set(PAVO_MAINTAINER "Pavo Cube developers <pavocube@localhost>"
-    CACHE STRING "The package's maintainer and the changelog's signature: Name <address>")
 # The changelog is signed by the maintainer too; a local build's address (its
 # host no domain) gets the reserved host ".invalid" there instead, which says
 # as much and which Debian's changelog parsers take.

@@ -476,17 +476,27 @@ BITMAPINFOHEADER* LoadDibStream(std::FILE* file) {
     return dib;
 }
 
-BITMAPINFOHEADER* LoadDibFile(const char* fileName) {
-    if (!fileName) return nullptr;
-    // Non-blocking open, then only regular files: a FIFO or device named as
-    // a picture must not stall the saver.
-    int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+int OpenPictureFile(const char* fileName) {
+    if (!fileName || !*fileName) return -1;
+    // Links are followed (a linked photo is a photo); what they lead to is
+    // checked on the descriptor.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return -1;
     struct stat info;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
-        return nullptr;
+        return -1;
     }
+    return fd;
+}
+
+BITMAPINFOHEADER* LoadDibFile(const char* fileName) {
+    // A FIFO or device named as a picture must not stall the saver.
+    const int fd = OpenPictureFile(fileName);
+    return fd < 0 ? nullptr : LoadDibDescriptor(fd);
+}
+
+BITMAPINFOHEADER* LoadDibDescriptor(int fd) {
     std::FILE* file = ::fdopen(fd, "rb");
     if (!file) {
         ::close(fd);

@@ -31,8 +31,16 @@ uint8_t* DibBits(BITMAPINFOHEADER* header);
 // 0 when the width or bit count is negative or the size does not fit 31 bits.
 uint32_t DibStride(int64_t width, int64_t bitCount);
 
+// Opens a picture or video file to read: non-blocking (a FIFO put in its
+// place must not stall), close-on-exec, by the bytes of its name, and only
+// when what was opened is a regular file. The descriptor, or -1.
+int OpenPictureFile(const char* fileName);
+
 // Reads a bitmap file into a new packed DIB (free it with FreeDib), or null.
 BITMAPINFOHEADER* LoadDibFile(const char* fileName);
+// The same from a file opened by OpenPictureFile,
+// read from where it stands; the descriptor is closed.
+BITMAPINFOHEADER* LoadDibDescriptor(int fd);
 // The same from an open stream at its current position (used for in-memory
 // data too). The stream is left open.
 BITMAPINFOHEADER* LoadDibStream(std::FILE* file);

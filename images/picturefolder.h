@@ -5,19 +5,17 @@
 // thread never waits for a disk or a decoder; it only takes what is ready.
 // Memory stays bounded whatever the folder holds: the pictures on faces and
 // at most `ahead` more. Files that cannot be opened (broken, deleted while
-// running) are skipped and listed.
+// running, too costly to decode) and subfolders that cannot be read are
+// skipped and listed; thumbnails, dot files and copies of a file are never
+// shown.
 #pragma once
 
 #include "images/faceimage.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <map>
-#include <mutex>
-#include <random>
-#include <set>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +30,8 @@ class PictureSource {
     virtual ~PictureSource() = default;
     // A picture ready now, with one reference for the caller, different from
     // every picture handed out and not given back while the source has such
-    // pictures; null when nothing is ready yet.
+    // pictures (when it has none, one already on a face); null when nothing
+    // is ready yet.
     virtual FaceImage* Take() = 0;
     // Gives back a picture from Take (null is ignored).
     virtual void Give(FaceImage* image) = 0;
@@ -42,6 +41,8 @@ struct PictureFolderOptions {
     std::string folder;
     // Pictures are kept at most this many texels on the long side.
     int32_t maxSide = 2048;
+    // Pictures below this on both sides (thumbnails, icons) are not shown.
+    int32_t minSide = 128;
     // Their halvings are made beforehand (smooth faces).
     bool levels = true;
     // Video files are looked for and opened too (those that open while video is available).
@@ -56,8 +57,10 @@ class PictureFolder : public PictureSource {
   public:
     // Starts the thread that scans and opens; returns at once.
     explicit PictureFolder(PictureFolderOptions options);
-    // Stops the thread (after the file it is opening) and frees what is
-    // still queued. Pictures handed out stay their holders'.
+    // Frees what is queued and stops the thread, without waiting for a file
+    // it is reading: a worker in the middle of a scan or a decode is left to
+    // end on its own (the decode is cut at its next read) and drops what it
+    // made. Pictures handed out stay their holders'.
     ~PictureFolder() override;
     PictureFolder(const PictureFolder&) = delete;
     PictureFolder& operator=(const PictureFolder&) = delete;
@@ -71,17 +74,23 @@ class PictureFolder : public PictureSource {
     bool WaitReady(int timeoutMs);
 
     struct Status {
-        bool scanned = false;            // the folder has been read
-        bool readable = false;           // ...and could be: it exists and may be listed
-        int32_t files = 0;               // files of a known type found
-        int32_t opened = 0;              // different files opened
-        int32_t handedOut = 0;           // different files given to faces
-        std::vector<std::string> failed; // files that could not be opened, in the order met
+        bool scanned = false;  // the folder has been read
+        bool readable = false; // ...and could be: it exists and may be listed
+        // Files of a known type found (each file once, however many links
+        // or names lead to it), less those found to be skipped.
+        int32_t files = 0;
+        int32_t opened = 0;    // different files opened
+        int32_t handedOut = 0; // different files given to faces
+        // Files not shown and not failed: below minSide, or the same content
+        // as a file found before.
+        int32_t skipped = 0;
+        std::vector<std::string> failed;        // files that could not be opened, in the order met
+        std::vector<std::string> failedFolders; // subfolders that could not be read
     };
     Status GetStatus() const;
-    const PictureFolderOptions& Options() const { return options; }
+    const PictureFolderOptions& Options() const;
     // Pictures opened from now on are kept at most maxSide on the long side.
-    void SetMaxSide(int32_t maxSide) { this->maxSide = maxSide; }
+    void SetMaxSide(int32_t maxSide);
 
     // The endings the folder looks for: PictureFileSuffixes(), and the video
     // ones when video is on.
@@ -90,36 +99,21 @@ class PictureFolder : public PictureSource {
     static const std::vector<std::string>& VideoSuffixes();
 
   private:
-    struct Ready {
+    struct Shared; // the worker's state, kept alive by the worker while it runs
+    struct Held {
         std::string path;
-        BITMAPINFOHEADER* dib = nullptr;
-        TiledCopy tiled; // of dib
-        MipLevels levels;
-        PavoVideoStream* stream = nullptr;
-        PavoVideoFrameReader* reader = nullptr;
+        int holders = 0;       // faces showing it
+        uint64_t lastUsed = 0; // when it was last handed out
     };
-    void Run();
-    void Scan();
-    // The next file to open, or empty when there is none now (every good
-    // file shown or queued); the lock is held.
-    std::string NextPath();
-    bool Open(const std::string& path, Ready& ready) const;
-    static void Free(Ready& ready);
-
-    const PictureFolderOptions options;
-    std::atomic<int32_t> maxSide;
-    mutable std::mutex lock;
-    std::condition_variable wake;      // the worker: room in the queue, a file given back, stop
-    std::condition_variable readyWake; // WaitReady: the queue grew or the worker rests
-    std::vector<std::string> order;    // shuffled; bad files are taken out
-    size_t cursor = 0;
-    std::deque<Ready> queue;
-    std::map<std::string, int> busy; // queued or handed out, with counts
-    std::map<const FaceImage*, std::string> handedOut;
-    std::set<std::string> good, everHandedOut, failed;
-    std::mt19937_64 random;
-    Status status;
-    std::atomic<bool> stopping{false};
-    bool resting = false; // the worker has nothing it can do until a picture comes back
+    std::shared_ptr<Shared> shared;
+    // The drawing thread's own: every picture on a face, with its holders.
+    std::map<FaceImage*, Held> handedOut;
+    uint64_t takes = 0;
     std::thread worker;
 };
+
+// Folders destroyed while their worker was reading leave it to end on its
+// own. Waits at most timeoutMs until none is left; true when none is. The
+// program ends without running its static destructors while one still
+// runs (they would pull the decoder's libraries away from under it).
+bool PictureWorkersEnded(int timeoutMs);

@@ -104,13 +104,10 @@ FaceImage* OpenVideoImage(std::string_view name) {
     return AdoptVideoFile(std::move(fileName), stream, reader);
 }
 
-bool OpenVideoFile(const std::string& fileName, int maxSide, PavoVideoStream** stream,
-                   PavoVideoFrameReader** reader) {
-    *stream = nullptr;
-    *reader = nullptr;
-    if (!Available) return false;
-    Video.streamOpenFromFile(stream, fileName.c_str()); // the code is not needed: the pointer tells
-    if (!*stream) return false;
+namespace {
+
+// The frame reader of an opened stream (given back when there is none).
+bool OpenFrames(int maxSide, PavoVideoStream** stream, PavoVideoFrameReader** reader) {
     // A face never shows more than a shrunk still picture would: larger
     // frames are delivered at that size, which bounds what each costs to
     // convert, copy and keep.
@@ -136,6 +133,28 @@ bool OpenVideoFile(const std::string& fileName, int maxSide, PavoVideoStream** s
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool OpenVideoFile(const std::string& fileName, int maxSide, PavoVideoStream** stream,
+                   PavoVideoFrameReader** reader) {
+    *stream = nullptr;
+    *reader = nullptr;
+    if (!Available) return false;
+    Video.streamOpenFromFile(stream, fileName.c_str()); // the code is not needed: the pointer tells
+    return *stream && OpenFrames(maxSide, stream, reader);
+}
+
+bool OpenVideoDescriptor(int fd, int maxSide, PavoVideoStream** stream, PavoVideoFrameReader** reader) {
+    *stream = nullptr;
+    *reader = nullptr;
+    if (!Available || fd < 0) return false;
+    // The decoder opens the file through the descriptor's own entry: the
+    // regular file checked, whatever has taken its name since.
+    const std::string opened = "/proc/self/fd/" + std::to_string(fd);
+    Video.streamOpenFromFile(stream, opened.c_str());
+    return *stream && OpenFrames(maxSide, stream, reader);
 }
 
 FaceImage* AdoptVideoFile(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* reader) {

@@ -40,6 +40,10 @@ FaceImage* OpenVideoImage(std::string_view name);
 // given back then). Opened ones not wanted are closed with CloseVideoFile.
 bool OpenVideoFile(const std::string& fileName, int maxSide, PavoVideoStream** stream,
                    PavoVideoFrameReader** reader);
+// The same for a file opened by OpenPictureFile (images/dib.h),
+// which the caller closes afterwards (the stream keeps a descriptor of its
+// own).
+bool OpenVideoDescriptor(int fd, int maxSide, PavoVideoStream** stream, PavoVideoFrameReader** reader);
 FaceImage* AdoptVideoFile(std::string name, PavoVideoStream* stream, PavoVideoFrameReader* reader);
 void CloseVideoFile(PavoVideoStream* stream, PavoVideoFrameReader* reader);
 

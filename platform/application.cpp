@@ -23,6 +23,11 @@
 
 namespace {
 
+// The connection that found the X display reachable, held until Qt has
+// made its own: an X server started without -noreset resets when its last
+// client goes, and a reset between the two would leave Qt nothing to reach.
+xcb_connection_t* checkConnection = nullptr;
+
 PlatformApplication* theApp = nullptr;
 
 // The events that count as activity: what a user does, and the program's own
@@ -128,6 +133,10 @@ PlatformApplication::PlatformApplication(int& argc, char** argv) {
     // scale.
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qt = std::make_unique<QApplication>(argc, argv);
+    if (checkConnection) {
+        xcb_disconnect(checkConnection); // Qt's own connection keeps the server up now
+        checkConnection = nullptr;
+    }
     // The main window alone decides when the program ends.
     QApplication::setQuitOnLastWindowClosed(false);
     loop = std::make_unique<Loop>(this);
@@ -197,9 +206,13 @@ bool IsSet(const char* variable) {
 
 bool XReachable(const char* display) {
     xcb_connection_t* c = xcb_connect(display, nullptr);
-    const bool reached = !xcb_connection_has_error(c);
-    xcb_disconnect(c);
-    return reached;
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    if (checkConnection) xcb_disconnect(checkConnection);
+    checkConnection = c;
+    return true;
 }
 
 // The compositor's socket: WAYLAND_DISPLAY, a path or a name in

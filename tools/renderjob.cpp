@@ -268,7 +268,12 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
     cpu.reserve(options.frames);
     uint64_t presentedAfterFirst = 0;
     PictureFolder* folder = animation.pictureFolder.get();
-    for (int i = 0; i < options.frames; ++i) {
+    int drawn = 0;
+    for (int i = 0; i < options.frames; ++i, drawn = i) {
+        if (options.stop && *options.stop) {
+            result.stopped = true;
+            break;
+        }
         // The clock here is not the wall clock: each frame finds the folder's
         // next pictures ready, as a saver running in real time would.
         if (folder && !options.realClock) folder->WaitReady(10000);
@@ -298,13 +303,14 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         if (i > 0 || options.frames == 1) presentedAfterFirst += surface->presentedPixels;
         if (sink && !sink(i, *surface, result.error)) return result;
     }
-    result.frames = options.frames;
+    result.frames = drawn;
     if (folder) {
         const PictureFolder::Status status = folder->GetStatus();
         result.folderFiles = status.files;
         result.folderOpened = status.opened;
         result.folderShown = status.handedOut;
         result.unreadable.insert(result.unreadable.end(), status.failed.begin(), status.failed.end());
+        result.unreadableFolders = status.failedFolders;
     }
     if (!ms.empty()) {
         const size_t n = ms.size();
@@ -314,7 +320,7 @@ RenderResult RunFrames(const RenderOptions& options, const SurfaceFactory& makeS
         result.cpuMsMedian = Median(cpu);
         result.frameMs = ms;
         result.presentedPerFrame =
-            static_cast<double>(presentedAfterFirst) / static_cast<double>(options.frames > 1 ? n - 1 : 1);
+            static_cast<double>(presentedAfterFirst) / static_cast<double>(n > 1 ? n - 1 : 1);
     }
     return result;
 }

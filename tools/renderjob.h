@@ -5,6 +5,7 @@
 
 #include "settings/profile.h"
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +33,9 @@ struct RenderOptions {
     // FrameClock the milliseconds since the run began, and no waiting for a
     // picture folder. What a user sees (for benches).
     bool realClock = false;
+    // Set (by a signal handler, say) to end the run after the frame being
+    // drawn: the frames so far count as the run's.
+    const volatile std::sig_atomic_t* stop = nullptr;
 };
 
 // Parses the command line (argv[0] is skipped). On failure returns false
@@ -40,7 +44,8 @@ bool ParseRenderOptions(int argc, char** argv, RenderOptions& options, std::stri
 const char* RenderUsage();
 
 struct RenderResult {
-    int frames = 0;
+    int frames = 0;       // drawn (fewer than asked when stopped)
+    bool stopped = false; // options.stop ended the run early
     double msMedian = 0, msMin = 0, msMax = 0;
     double msToFirstFrame = 0;   // from the start of the run to the first frame drawn
     std::vector<double> frameMs; // each frame's drawing time
@@ -53,6 +58,8 @@ struct RenderResult {
     // Every picture file that could not be opened: Image1..Image6, then the
     // folder's in the order it met them.
     std::vector<std::string> unreadable;
+    // Subfolders of the picture folder that could not be read.
+    std::vector<std::string> unreadableFolders;
     // With a picture folder: files of a picture type found, opened, put on faces.
     int folderFiles = -1, folderOpened = 0, folderShown = 0;
 };

@@ -15,11 +15,13 @@ extern "C" {
 #include <libyuv/convert.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <thread>
 
 struct PavoVideoEncoder {
     AVFormatContext* format = nullptr;
@@ -45,6 +47,21 @@ constexpr Candidate kCandidates[] = {
     {"libx264", 0, 51, 18},   {"libvpx-vp9", 0, 63, 30}, {"libvpx", 4, 63, 8},
     {"libsvtav1", 0, 63, 30}, {"libaom-av1", 0, 63, 30}, {"mpeg4", 1, 31, 2},
 };
+
+// Every frame thread of the encoder keeps frames of its own (x264: the
+// picture, its half-pel planes and the look-ahead's copy, some 8.5 bytes a
+// pixel each), so one thread a core and a half, FFmpeg's default, took 2.3 GB
+// at 3840 x 2160. Threads go by the frame size within this budget: all the
+// cores at small sizes, four at 4K, where more buy little speed (bench/
+// video_memory.sh).
+constexpr double kThreadMemoryBudget = 320e6;
+constexpr double kBytesPerPixelAThread = 8.5;
+
+int EncoderThreads(int width, int height) {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int fit = static_cast<int>(kThreadMemoryBudget / (kBytesPerPixelAThread * width * height));
+    return std::clamp(fit, 1, std::min(cores, 16));
+}
 
 int Fail(char* error, int32_t size, const std::string& reason) {
     if (error && size > 0) std::snprintf(error, size_t(size), "%s", reason.c_str());
@@ -106,6 +123,9 @@ void SetQuality(AVCodecContext* codec, const Candidate& c, int value) {
     av_opt_set_int(codec->priv_data, "crf", value, 0);
     if (name == "libx264") {
         av_opt_set(codec->priv_data, "preset", "superfast", 0);
+        // No B-frames: three fewer frames held back per thread for some 3 %
+        // more bytes at the same quality.
+        codec->max_b_frames = 0;
     } else if (name.starts_with("libvpx")) {
         // Quality alone steers VP9; VP8's constant quality needs a ceiling.
         codec->bit_rate = name == "libvpx" ? 40'000'000 : 0;
@@ -182,7 +202,7 @@ PavoVideoEncoder* PavoVideoEncoderOpen(const char* fileName, PavoVideoEncoderSet
     c->colorspace = AVCOL_SPC_SMPTE170M;
     c->color_primaries = AVCOL_PRI_SMPTE170M;
     c->color_trc = AVCOL_TRC_SMPTE170M;
-    c->thread_count = 0;
+    c->thread_count = EncoderThreads(width, height);
     if (e->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     SetQuality(c, *candidate, CodecQuality(*candidate, *s));
     if ((err = avcodec_open2(c, codec, nullptr)) < 0) return fail(Reason(candidate->name, err));

@@ -8,7 +8,9 @@ extern "C" {
 #include <libavutil/time.h>
 }
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstring>
@@ -213,9 +215,18 @@ int32_t PavoVideoStreamOpenFromFile(PavoVideoStream** out, const char* fileName)
     *out = nullptr;
     if (!fileName || !*fileName) return kFailed;
     // Only regular files: a FIFO or a device would block in open() where no
-    // interrupt callback reaches.
+    // interrupt callback reaches. What is checked is what was opened (not
+    // blocking), and FFmpeg opens that through the descriptor's own entry,
+    // whatever has taken the name since; the descriptor is closed once FFmpeg
+    // holds its own.
+    struct FileDescriptor {
+        int fd;
+        ~FileDescriptor() {
+            if (fd >= 0) close(fd);
+        }
+    } file{open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
     struct stat sb;
-    if (stat(fileName, &sb) != 0 || !S_ISREG(sb.st_mode)) return kFailed;
+    if (file.fd < 0 || fstat(file.fd, &sb) != 0 || !S_ISREG(sb.st_mode)) return kFailed;
 
     auto s = std::make_unique<PavoVideoStream>();
     s->format = avformat_alloc_context();
@@ -228,7 +239,7 @@ int32_t PavoVideoStreamOpenFromFile(PavoVideoStream** out, const char* fileName)
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", SingleFileDemuxers().c_str(), 0);
-    s->url = std::string("file:") + fileName;
+    s->url = "file:/proc/self/fd/" + std::to_string(file.fd);
     s->format->opaque = s.get();
     s->format->io_open = OpenOnlyTheFile;
     int err = avformat_open_input(&s->format, s->url.c_str(), nullptr, &options);

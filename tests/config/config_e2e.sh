@@ -275,8 +275,10 @@ photos)
     # OK: the preview shows the folder's pictures and the profile has them all.
     printf '[Cube]\nNumber=4\nSize=2\n[Box]\nNumber=0\n' >"$profile"
     mkdir -p "$work/photos/trip"
-    for n in 1 2 3; do convert -size 64x48 xc:red "BMP3:$work/photos/red$n.bmp"; done
-    convert -size 48x64 xc:red "$work/photos/trip/red.png"
+    # Red, each a shade of its own (a folder shows one copy of a picture) and
+    # large enough not to be taken for a thumbnail.
+    for n in 1 2 3; do convert -size 160x120 "xc:rgb($((250 + n)),0,0)" "BMP3:$work/photos/red$n.bmp"; done
+    convert -size 120x160 xc:red "$work/photos/trip/red.png"
     start /c
     find_dialog
     wait_for 5 preview_lit "$work/logo.png" 0 || fail "the preview shows nothing"

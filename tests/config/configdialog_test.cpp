@@ -118,7 +118,7 @@ TEST(BrowseStart, LastDirectoryWinsOnlyWhenItDiffersFromThePathsOwn) {
     }
 }
 
-BITMAPINFOHEADER* NoPicture(const char*, int) {
+BITMAPINFOHEADER* NoPicture(const PictureRequest&, PictureOutcome*) {
     return nullptr;
 }
 
@@ -373,8 +373,8 @@ TEST_F(ConfigDialogTest, FolderSmoothFitAndVideoAreSetInTheDialogAndOkWritesThem
     const std::filesystem::path photos = dir / "photos", more = dir / "more";
     std::filesystem::create_directories(photos / "sub");
     std::filesystem::create_directories(more);
-    WriteBitmap(photos / "a.bmp");
-    WriteBitmap(photos / "sub" / "b.BMP");
+    WriteFolderBitmap(photos / "a.bmp", 10);
+    WriteFolderBitmap(photos / "sub" / "b.BMP", 20);
     std::ofstream(photos / "broken.bmp") << "not a bitmap";
     WriteProfile("[Cube]\nNumber=2\n");
     CubeConfigDialog& d = Open();

@@ -142,6 +142,19 @@ inline void WriteBitmap(const std::filesystem::path& path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file), sizeof file);
 }
 
+// A bitmap a picture folder shows: 128 x 1 pixels (a folder leaves out
+// what is below 128 on both sides), grey of this shade (it shows one copy of
+// each content).
+inline void WriteFolderBitmap(const std::filesystem::path& path, uint8_t shade) {
+    std::vector<unsigned char> file = {'B', 'M', 0, 0, 0,   0, 0, 0, 0, 0, 54, 0, 0, 0, // file header
+                                       40,  0,   0, 0, 128, 0, 0, 0, 1, 0, 0,  0, 1, 0, // info header
+                                       24,  0,   0, 0, 0,   0, 0, 0, 0, 0, 0,  0, 0, 0,
+                                       0,   0,   0, 0, 0,   0, 0, 0, 0, 0, 0,  0};
+    file.insert(file.end(), 128 * 3, shade);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
 class ConfigDialogTest : public ::testing::Test {
   protected:
     void SetUp() override {

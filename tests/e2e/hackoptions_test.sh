@@ -155,7 +155,7 @@ OPTIONS
     cmp -s "$(frame "$fine[General]\nSmooth=0\n" -smooth)" "$(frame "$fine")" || fail "-smooth"
     # -folder: one picture in it, so that its order cannot differ; faces take
     # it once they have turned away, so the thousandth frame is compared.
-    mkdir "$work/pictures" && cp "$work/wide.png" "$work/pictures/"
+    mkdir "$work/pictures" && cp "$work/fine.png" "$work/pictures/" # large enough not to be taken for a thumbnail
     run_hack -folder "$work/pictures"
     last() { "$render" --ini "$1" --out "$2" --size 160x120 --frames 1000 "${@:3}" >/dev/null 2>&1 || fail "render $*"; }
     printf '[Cube]\nNumber=2\n' >"$work/plain.ini"

@@ -252,9 +252,9 @@ TEST_F(ImageListTest, LoadFaceImageOpensBitmapsAndSharesThem) {
 namespace {
 
 std::vector<std::string> decoded;
-BITMAPINFOHEADER* FakeDecoder(const char* fileName, int) {
-    decoded.push_back(fileName);
-    std::string name(fileName);
+BITMAPINFOHEADER* FakeDecoder(const PictureRequest& request, PictureOutcome*) {
+    decoded.push_back(request.fileName);
+    std::string name(request.fileName);
     if (name.find("undecodable") != std::string::npos) return nullptr;
     return NewRgb32Dib(3, 1);
 }

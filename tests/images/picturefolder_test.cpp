@@ -9,14 +9,23 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -142,15 +151,31 @@ TEST(MipLevels, ShrinkingKeepsAPictureJustLargerThanAsked) {
     EXPECT_FALSE(ShrinkDib(nullptr, 10));
 }
 
-// The fake decoder reads "ok" files and records the bound it was given.
+// The file's bytes, read from the descriptor a decoder is given.
+std::string Contents(int fd) {
+    std::string text;
+    char buffer[256];
+    for (ssize_t got; (got = ::pread(fd, buffer, sizeof buffer, off_t(text.size()))) > 0;)
+        text.append(buffer, size_t(got));
+    return text;
+}
+
+// The fake decoder reads "ok WIDTH HEIGHT" files, as a real one would:
+// refusing what is below the smallest side wanted, and records the bound it
+// was given.
 std::atomic<int> lastMaxSide{0};
-BITMAPINFOHEADER* FakeDecoder(const char* fileName, int maxSide) {
-    lastMaxSide = maxSide;
-    std::ifstream in(fileName);
+BITMAPINFOHEADER* FakeDecoder(const PictureRequest& request, PictureOutcome* outcome) {
+    lastMaxSide = request.maxSide;
+    std::istringstream in(Contents(request.fd));
     std::string word;
     int width = 0, height = 0;
     in >> word >> width >> height;
     if (word != "ok") return nullptr;
+    if (width < request.minSide && height < request.minSide) {
+        *outcome = PictureOutcome::kTooSmall;
+        return nullptr;
+    }
+    *outcome = PictureOutcome::kDecoded;
     return NewRgb32Dib(width, height);
 }
 
@@ -177,13 +202,14 @@ class PictureFolderTest : public ::testing::Test {
     }
     void WritePictures(int count) {
         for (int i = 0; i < count; ++i)
-            Write(Picture(i), "ok 8 6");
+            Write(Picture(i), "ok 8 6 picture " + std::to_string(i)); // each its own content
     }
     PictureFolderOptions Options(int ahead = 4, uint64_t seed = 1) {
         PictureFolderOptions o;
         o.folder = dir.string();
         o.ahead = ahead;
         o.seed = seed;
+        o.minSide = 0; // the pictures here are small
         return o;
     }
     // The file a folder picture was opened from.
@@ -295,9 +321,16 @@ TEST_F(PictureFolderTest, FilesDeletedWhileRunningAreSkipped) {
     FaceImage* first = folder.Take(); // the one opened before
     ASSERT_TRUE(first);
     EXPECT_TRUE(folder.WaitReady(10000));
-    EXPECT_FALSE(folder.Take());                     // nothing left to open
-    EXPECT_EQ(folder.GetStatus().failed.size(), 6u); // the one on a face too, when it came round again
+    // Nothing left to open: another face shares the one picture there is.
+    FaceImage* again = folder.Take();
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(folder.GetStatus().failed.size(), 5u);
+    folder.Give(again);
     folder.Give(first);
+    // Back from its faces, it is tried again, and is gone too.
+    EXPECT_TRUE(folder.WaitReady(10000));
+    EXPECT_FALSE(folder.Take());
+    EXPECT_EQ(folder.GetStatus().failed.size(), 6u);
 }
 
 TEST_F(PictureFolderTest, PicturesAreKeptAtTheSizeAFaceShowsWithTheirLevels) {
@@ -321,6 +354,253 @@ TEST_F(PictureFolderTest, PicturesAreKeptAtTheSizeAFaceShowsWithTheirLevels) {
     EXPECT_TRUE(none.WaitReady(10000));
     EXPECT_FALSE(none.Take());
     EXPECT_TRUE(none.GetStatus().failed.empty());
+}
+
+// The files a folder shows, taking until nothing new comes (each face keeps
+// its picture).
+std::set<std::string> Shown(PictureFolder& folder) {
+    std::set<std::string> files;
+    std::vector<FaceImage*> taken;
+    while (folder.WaitReady(10000)) {
+        FaceImage* image = folder.Take();
+        if (!image) break;
+        taken.push_back(image);
+        if (!files.insert(image->name.substr(1)).second) break; // shared: every one is out
+    }
+    for (FaceImage* image : taken)
+        folder.Give(image);
+    return files;
+}
+
+// One unreadable subfolder does not end the scan: the rest is found and it
+// is listed. Linked subfolders are followed, a loop of links read once; dot
+// files and folders and a NAS's thumbnail folder are left out.
+TEST_F(PictureFolderTest, TheScanSkipsWhatItCannotReadFollowsLinksOnceAndLeavesOutHiddenFiles) {
+    WritePictures(6); // p2 and p5 in sub/
+    fs::create_directories(dir / ".thumbnails");
+    fs::create_directories(dir / "@eaDir");
+    fs::create_directories(dir / "photos.d" / ".cache");
+    fs::create_directories(dir / ".." / (dir.filename().string() + "_elsewhere"));
+    const fs::path elsewhere = dir / ".." / (dir.filename().string() + "_elsewhere");
+    std::ofstream(elsewhere / "linked.png") << "ok 8 6 linked";
+    fs::create_directory_symlink(elsewhere, dir / "linked");
+    fs::create_directory_symlink("..", dir / "sub" / "up"); // a loop back to the top
+    fs::create_symlink("nowhere", dir / "dangling.png");
+    Write(".thumbnails/t.png", "ok 8 6 thumbnail");
+    Write("@eaDir/t.png", "ok 8 6 nas thumbnail");
+    Write("photos.d/.cache/c.png", "ok 8 6 cached");
+    Write(".hidden.png", "ok 8 6 hidden");
+    Write("photos.d/kept.png", "ok 8 6 kept");
+    // A folder nobody can open, root included: its path is longer than a
+    // path may be (made and removed step by step, relative to the one above).
+    // Read-protected ones are the same to the scan.
+    const std::string part(200, 'd');
+    const auto deepFolders = [&](bool make) {
+        int at = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+        std::vector<int> chain{at};
+        for (int i = 0; i < 24 && at >= 0; ++i) {
+            if (make) ::mkdirat(at, i ? part.c_str() : "deep", 0700);
+            at = ::openat(at, i ? part.c_str() : "deep", O_RDONLY | O_DIRECTORY);
+            chain.push_back(at);
+        }
+        for (size_t i = chain.size() - 1; i-- > 0;) {
+            if (!make) ::unlinkat(chain[i], i ? part.c_str() : "deep", AT_REMOVEDIR);
+            if (chain[i + 1] >= 0) ::close(chain[i + 1]);
+        }
+        ::close(chain[0]);
+    };
+    deepFolders(true);
+    PictureFolder folder(Options(20));
+    const std::set<std::string> files = Shown(folder);
+    std::set<std::string> names;
+    for (const std::string& file : files)
+        names.insert(fs::path(file).filename());
+    EXPECT_EQ(names, (std::set<std::string>{"p0.png", "p1.png", "p2.png", "p3.png", "p4.png", "p5.png",
+                                            "linked.png", "kept.png"}));
+    EXPECT_EQ(files.size(), names.size()) << "each file once, however many links lead to it";
+    const PictureFolder::Status status = folder.GetStatus();
+    EXPECT_EQ(status.files, 8);
+    ASSERT_EQ(status.failedFolders.size(), 1u);
+    EXPECT_EQ(status.failedFolders[0].rfind((dir / "deep").string(), 0), 0u) << status.failedFolders[0];
+    EXPECT_TRUE(status.failed.empty());
+    fs::remove_all(elsewhere);
+    deepFolders(false);
+}
+
+// Copies and links of one file show once; pictures too small on both sides
+// (thumbnails, icons) are skipped without being failures.
+TEST_F(PictureFolderTest, CopiesLinksAndThumbnailsAreNotShown) {
+    Write("a.png", "ok 300 200 the one");
+    Write("copy of a.png", "ok 300 200 the one");
+    fs::create_hard_link(dir / "a.png", dir / "sub" / "hard link.png");
+    fs::create_symlink(dir / "a.png", dir / "sub" / "link.png");
+    Write("b.png", "ok 300 200 another"); // the same size, another content
+    Write("tall.png", "ok 100 300 narrow but tall");
+    Write("icon.png", "ok 64 64 icon");
+    PictureFolderOptions o = Options(10);
+    o.minSide = 128;
+    PictureFolder folder(o);
+    const std::set<std::string> files = Shown(folder);
+    EXPECT_EQ(files.size(), 3u);
+    std::set<std::string> names;
+    for (const std::string& file : files)
+        names.insert(fs::path(file).filename());
+    EXPECT_TRUE(names.count("b.png") && names.count("tall.png") && !names.count("icon.png")) << files.size();
+    const PictureFolder::Status status = folder.GetStatus();
+    EXPECT_EQ(status.files, 3);
+    EXPECT_EQ(status.skipped, 4); // three of the four names of a, and the icon
+    EXPECT_TRUE(status.failed.empty());
+}
+
+// With fewer pictures than faces the faces share the decoded ones: one photo
+// on eighteen faces is decoded once, however often the faces change.
+std::atomic<int> decodes{0};
+BITMAPINFOHEADER* CountingDecoder(const PictureRequest& request, PictureOutcome* outcome) {
+    ++decodes;
+    return FakeDecoder(request, outcome);
+}
+
+TEST_F(PictureFolderTest, FacesBeyondThePicturesShareThemWithoutDecodingAgain) {
+    SetPictureDecoder(&CountingDecoder, {"png"});
+    decodes = 0;
+    WritePictures(1);
+    PictureFolder folder(Options(4));
+    std::vector<FaceImage*> faces = TakeAll(folder, 18);
+    ASSERT_EQ(faces.size(), 18u);
+    for (int round = 0; round < 100; ++round) {
+        FaceImage*& face = faces[size_t(round) % faces.size()];
+        ASSERT_TRUE(folder.WaitReady(10000));
+        FaceImage* next = folder.Take();
+        ASSERT_TRUE(next);
+        folder.Give(face);
+        face = next;
+    }
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(faces[0], faces[17]);
+    EXPECT_EQ(faces[0]->refCount, 18);
+    for (FaceImage* face : faces)
+        folder.Give(face);
+    EXPECT_EQ(ImageList, nullptr) << "the last face gave it back";
+}
+
+TEST_F(PictureFolderTest, TwoPicturesOnFiveFacesAreEachDecodedOnce) {
+    SetPictureDecoder(&CountingDecoder, {"png"});
+    decodes = 0;
+    WritePictures(2);
+    PictureFolder two(Options(4));
+    const std::vector<FaceImage*> faces = TakeAll(two, 5);
+    ASSERT_EQ(faces.size(), 5u);
+    EXPECT_EQ(std::set<FaceImage*>(faces.begin(), faces.end()).size(), 2u);
+    EXPECT_EQ(decodes, 2);
+    for (FaceImage* face : faces)
+        two.Give(face);
+}
+
+// A decoder that holds on until the test lets it go, as a decode of a slow
+// or hostile picture may, and says whether it was told to stop.
+std::atomic<bool> releaseDecoder{false}, sawCancel{false};
+std::atomic<int> decoding{0};
+BITMAPINFOHEADER* StuckDecoder(const PictureRequest& request, PictureOutcome* outcome) {
+    ++decoding;
+    while (!releaseDecoder)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sawCancel = request.cancel && *request.cancel;
+    --decoding;
+    return FakeDecoder(request, outcome);
+}
+
+// Ending a folder (a mode closing, the dialog changing a setting) never
+// waits for a decode: the worker is left to end on its own, told to stop.
+TEST_F(PictureFolderTest, DestroyingAFolderNeverWaitsForADecode) {
+    SetPictureDecoder(&StuckDecoder, {"png"});
+    releaseDecoder = false;
+    sawCancel = false;
+    WritePictures(3);
+    auto folder = std::make_unique<PictureFolder>(Options(2));
+    for (int i = 0; i < 10000 && decoding == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(decoding, 1);
+    std::atomic<bool> destroyed{false};
+    std::thread ending([&] {
+        folder.reset();
+        destroyed = true;
+    });
+    // Polled, not timed: a destructor that waits never gets here before the
+    // decoder is let go (after ten seconds, so that the test ends).
+    for (int i = 0; i < 10000 && !destroyed; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool endedFirst = destroyed;
+    EXPECT_FALSE(PictureWorkersEnded(0)) << "the worker is still in its decode";
+    releaseDecoder = true;
+    ending.join();
+    EXPECT_TRUE(endedFirst) << "the folder waited for its decode";
+    EXPECT_TRUE(PictureWorkersEnded(10000));
+    EXPECT_TRUE(sawCancel);
+    EXPECT_EQ(ImageList, nullptr);
+}
+
+// A file that is a picture when the folder is read and a FIFO when it is
+// opened (replaced in between) is refused at once, not waited on.
+TEST_F(PictureFolderTest, AFileReplacedByAFifoIsSkippedNotWaitedOn) {
+    SetPictureDecoder(&StuckDecoder, {"png"});
+    releaseDecoder = false;
+    Write("a.png", "ok 8 6 a");
+    Write("b.png", "ok 8 6 b");
+    PictureFolder folder(Options(2, 3));
+    for (int i = 0; i < 10000 && decoding == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(decoding, 1); // the first picture, found as a file
+    for (const char* name : {"a.png", "b.png"}) {
+        const fs::path path = dir / name;
+        fs::remove(path);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    }
+    releaseDecoder = true;
+    ASSERT_TRUE(folder.WaitReady(10000));
+    const PictureFolder::Status status = folder.GetStatus();
+    EXPECT_EQ(status.opened, 1) << "the one read before";
+    EXPECT_EQ(status.failed.size(), 1u);
+}
+
+// The worker runs below the thread that made the folder, whatever niceness
+// that has: an absolute value would put it level with (or above) a drawing
+// thread that xscreensaver or nice already lowered.
+TEST_F(PictureFolderTest, TheWorkerRunsTenBelowTheThreadThatMadeTheFolder) {
+    WritePictures(1);
+    // The niceness of the thread named pavo-pictures, or -100.
+    const auto workerNice = [] {
+        for (const fs::directory_entry& task : fs::directory_iterator("/proc/self/task")) {
+            std::ifstream comm(task.path() / "comm");
+            std::string name;
+            std::getline(comm, name);
+            if (name != "pavo-pictures") continue;
+            std::ifstream stat(task.path() / "stat");
+            std::string line;
+            std::getline(stat, line);
+            std::istringstream fields(line.substr(line.rfind(')') + 2));
+            std::string field;
+            for (int i = 3; i <= 19 && fields >> field; ++i) {
+            }
+            return std::stoi(field); // field 19: nice
+        }
+        return -100;
+    };
+    errno = 0;
+    const int base = getpriority(PRIO_PROCESS, 0);
+    ASSERT_EQ(errno, 0);
+    for (int raise : {0, 3, 12}) {
+        SCOPED_TRACE(raise);
+        int seen = -100;
+        // A thread of its own: a niceness once raised cannot be lowered again.
+        std::thread maker([&] {
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), std::min(base + raise, 19));
+            PictureFolder folder(Options(1));
+            folder.WaitReady(10000);
+            seen = workerNice();
+        });
+        maker.join();
+        EXPECT_EQ(seen, std::min(base + raise + 10, 19));
+    }
 }
 
 } // namespace

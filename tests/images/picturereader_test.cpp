@@ -5,6 +5,7 @@
 
 #include "images/dib.h"
 #include "images/faceimage.h"
+#include "images/jpegframe.h"
 #include "images/picturedecoder.h"
 #include "settings/settings.h"
 
@@ -16,8 +17,11 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -254,6 +258,219 @@ TEST(ReadPicture, InstalledItOpensFaceImagesAfterTheBitmapReader) {
     EXPECT_FALSE(LoadFaceImage(broken.path()));
     DeleteAllImages();
     SetPictureDecoder(nullptr);
+}
+
+// The segments of a JPEG file, each from its marker to the next one (a scan
+// with its entropy-coded data).
+std::vector<std::vector<uint8_t>> Segments(const std::vector<uint8_t>& jpeg) {
+    std::vector<std::vector<uint8_t>> segments;
+    size_t at = 0;
+    while (at + 1 < jpeg.size()) {
+        size_t end = at + 2;
+        const uint8_t code = jpeg[at + 1];
+        if (code != 0xD8 && code != 0xD9) end += jpeg[at + 2] << 8 | jpeg[at + 3];
+        if (code == 0xDA) // entropy-coded data runs to a marker that is not a stuffed 0 or a restart
+            while (end + 1 < jpeg.size() &&
+                   !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] & 0xF8) != 0xD0))
+                ++end;
+        segments.emplace_back(jpeg.begin() + long(at), jpeg.begin() + long(std::min(end, jpeg.size())));
+        at = end;
+    }
+    return segments;
+}
+
+// A flat grey progressive JPEG whose smallest scan is repeated `repeats`
+// times before its end: a small file that costs a decoder a pass over every
+// block per copy.
+std::vector<uint8_t> ScanBomb(int side, int repeats) {
+    QImage flat(side, side, QImage::Format_Grayscale8);
+    flat.fill(128);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(flat));
+    const std::vector<std::vector<uint8_t>> segments =
+        Segments(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    const std::vector<uint8_t>* smallest = nullptr;
+    for (const std::vector<uint8_t>& segment : segments)
+        if (segment[1] == 0xDA && (!smallest || segment.size() < smallest->size())) smallest = &segment;
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i + 1 < segments.size(); ++i)
+        out.insert(out.end(), segments[i].begin(), segments[i].end());
+    for (int i = 0; i < repeats; ++i)
+        out.insert(out.end(), smallest->begin(), smallest->end());
+    out.insert(out.end(), segments.back().begin(), segments.back().end());
+    return out;
+}
+
+// Decodes bytes as the folder does, from the opened file.
+DibPtr Decode(const std::vector<uint8_t>& bytes, PictureRequest request, PictureOutcome& outcome) {
+    TempFile file(bytes, "pavo_request");
+    request.fd = OpenPictureFile(file.path());
+    EXPECT_GE(request.fd, 0);
+    DibPtr dib(DecodePicture(request, &outcome));
+    ::close(request.fd);
+    return dib;
+}
+
+// Thousands of scans of a 2048 x 2048 grey picture take seconds; the decode
+// is given up at its limit, or as soon as it is cancelled, and gives nothing.
+TEST(DecodePicture, ARepeatedScanIsCutAtTheTimeLimitOrWhenCancelled) {
+    const std::vector<uint8_t> bomb = ScanBomb(2048, 6000);
+    struct Case {
+        const char* what;
+        int cpuLimitMs, wallLimitMs;
+        bool cancelled;
+        PictureOutcome outcome;
+    } cases[] = {
+        {"thread time", 150, PictureWallLimitMs, false, PictureOutcome::kTimedOut},
+        {"time in all", PictureCpuLimitMs, 150, false, PictureOutcome::kTimedOut},
+        {"cancelled", PictureCpuLimitMs, PictureWallLimitMs, true, PictureOutcome::kCancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::atomic<bool> cancel{c.cancelled};
+        PictureRequest request;
+        request.cpuLimitMs = c.cpuLimitMs;
+        request.wallLimitMs = c.wallLimitMs;
+        request.cancel = &cancel;
+        PictureOutcome outcome;
+        EXPECT_FALSE(Decode(bomb, request, outcome));
+        EXPECT_EQ(outcome, c.outcome);
+    }
+    // The same picture without its repeats decodes.
+    PictureOutcome outcome;
+    DibPtr plain = Decode(ScanBomb(2048, 0), PictureRequest{}, outcome);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(outcome, PictureOutcome::kDecoded);
+    EXPECT_NEAR(PixelFromTop(plain.get(), 7, 7).g, 128, 2);
+}
+
+// What a JPEG will cost is read from its markers: a progressive file holds
+// 2 bytes for every sample of the whole picture while it decodes, whatever
+// size it is decoded at; a baseline one only a row of blocks.
+TEST(DecodePicture, JpegsThatWouldHoldMoreThanTheBudgetAreRefusedBeforeDecoding) {
+    const auto jpeg = [](bool progressive, bool grey) {
+        QImage image = Quadrants(16, 16);
+        if (grey) image = image.convertToFormat(QImage::Format_Grayscale8);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setQuality(95);
+        writer.setProgressiveScanWrite(progressive);
+        EXPECT_TRUE(writer.write(image));
+        return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    };
+    // The frame header (SOFn) rewritten to claim another size.
+    const auto claim = [](std::vector<uint8_t> file, int width, int height) {
+        size_t sof = 2;
+        while (sof + 9 < file.size() && !(file[sof + 1] == 0xC0 || file[sof + 1] == 0xC2))
+            sof += 2 + (file[sof + 2] << 8 | file[sof + 3]);
+        EXPECT_LT(sof + 9, file.size());
+        file[sof + 5] = uint8_t(height >> 8), file[sof + 6] = uint8_t(height);
+        file[sof + 7] = uint8_t(width >> 8), file[sof + 8] = uint8_t(width);
+        return file;
+    };
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        int64_t coefficientBytes;
+        bool refused;
+    } cases[] = {
+        // 2048 x 1024 blocks of 128 bytes: 256 MiB, and three times that in colour.
+        {"16384 x 8192 grey progressive", claim(jpeg(true, true), 16384, 8192), int64_t(256) << 20, true},
+        {"16384 x 8192 colour progressive", claim(jpeg(true, false), 16384, 8192), -1, true},
+        {"16384 x 8192 grey baseline", claim(jpeg(false, true), 16384, 8192), 0, false},
+        {"8000 x 6000 grey progressive", claim(jpeg(true, true), 8000, 6000), int64_t(1000 * 750) * 128,
+         false},
+        {"16 x 16 grey progressive", jpeg(true, true), 2 * 2 * 128, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFile file(c.file, "pavo_frame");
+        const int fd = OpenPictureFile(file.path());
+        JpegFrame frame;
+        ASSERT_TRUE(ReadJpegFrame(fd, frame));
+        ::close(fd);
+        if (c.coefficientBytes >= 0) {
+            EXPECT_EQ(frame.coefficientBytes, c.coefficientBytes);
+        }
+        PictureOutcome outcome;
+        Decode(c.file, PictureRequest{}, outcome);
+        EXPECT_EQ(outcome == PictureOutcome::kOverBudget, c.refused);
+    }
+    const std::vector<uint8_t> notJpeg = Encode(Quadrants(16, 16), "png");
+    TempFile png(notJpeg, "pavo_frame");
+    const int fd = OpenPictureFile(png.path());
+    JpegFrame frame;
+    EXPECT_FALSE(ReadJpegFrame(fd, frame));
+    ::close(fd);
+}
+
+TEST(DecodePicture, PicturesBelowTheSmallestSideOnBothSidesAreTooSmall) {
+    struct Case {
+        int width, height;
+        PictureOutcome outcome;
+    } cases[] = {
+        {64, 64, PictureOutcome::kTooSmall},
+        {127, 127, PictureOutcome::kTooSmall},
+        {128, 16, PictureOutcome::kDecoded},
+        {16, 300, PictureOutcome::kDecoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        PictureRequest request;
+        request.minSide = 128;
+        PictureOutcome outcome;
+        DibPtr dib = Decode(Encode(Quadrants(c.width, c.height), "png"), request, outcome);
+        EXPECT_EQ(outcome, c.outcome);
+        EXPECT_EQ(bool(dib), c.outcome == PictureOutcome::kDecoded);
+    }
+}
+
+// Names are bytes: a Latin-1 name (no UTF-8) opens in every format.
+TEST(DecodePicture, NamesThatAreNotUtf8OpenInEveryFormat) {
+    SetDefaultDib(LoadDibResource(IDB_LOGO));
+    InstallPictureReader();
+    const std::string dir = testing::TempDir() + "pavo_latin1_" + std::to_string(::getpid());
+    ::mkdir(dir.c_str(), 0700);
+    BmpLayout bitmap;
+    bitmap.pixels = Sequence(16);
+    const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"png", Encode(Quadrants(24, 16), "png")},
+        {"webp", Encode(Quadrants(24, 16), "webp", 100)},
+        {"jpg", Encode(Quadrants(24, 16), "jpeg")},
+        {"bmp", MakeBmp(bitmap)},
+    };
+    for (const auto& [suffix, bytes] : files) {
+        SCOPED_TRACE(suffix);
+        const std::string name = dir + "/caf\xe9." + suffix;
+        std::FILE* out = std::fopen(name.c_str(), "wb");
+        ASSERT_TRUE(out);
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        FaceImage* face = LoadFaceImage(name);
+        EXPECT_TRUE(face);
+        std::remove(name.c_str());
+    }
+    ::rmdir(dir.c_str());
+    DeleteAllImages();
+    SetPictureDecoder(nullptr);
+}
+
+// A FIFO (or a device) is refused at the open, which does not wait for a
+// writer, and never reaches a decoder.
+TEST(DecodePicture, OnlyRegularFilesOpenAndNoneWaits) {
+    const std::string fifo = testing::TempDir() + "pavo_fifo_" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(OpenPictureFile(fifo.c_str()), -1);
+    EXPECT_FALSE(ReadPicture(fifo.c_str()));
+    std::remove(fifo.c_str());
+    EXPECT_EQ(OpenPictureFile("/dev/zero"), -1);
+    EXPECT_EQ(OpenPictureFile(testing::TempDir().c_str()), -1);
 }
 
 } // namespace

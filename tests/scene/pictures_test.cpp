@@ -198,6 +198,7 @@ TEST_F(CubePicturesTest, AFolderOfSixtyPicturesKeepsChangingUnseen) {
     PictureFolderOptions options;
     options.folder = dir.string();
     options.seed = 7;
+    options.minSide = 0; // small pictures, quick to draw
     PictureFolder folder(options);
     CubePictures pictures;
     pictures.folder = &folder;

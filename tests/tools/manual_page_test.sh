@@ -15,7 +15,9 @@ out="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings=w -l "$page" 2>&1 >/dev/null)"
 [ -z "$out" ] || fail "man -l: $out"
 text="$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null | col -b)"
 usage="$("$tool" --help)" || fail "$tool --help failed"
-options="$(grep -oE -- '--[a-z]+' <<<"$usage" | sort -u)"
+# The tool's own options: the usage lines before the hack options, whose
+# descriptions may name the saver's switches (pavocube(6) tells of those).
+options="$(sed '/^hack options/q' <<<"$usage" | grep -oE -- '--[a-z]+' | sort -u)"
 [ -n "$options" ] || fail "--help lists no options"
 for option in $options --help; do
     # Each option as the heading of its own paragraph under OPTIONS.

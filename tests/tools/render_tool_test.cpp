@@ -177,7 +177,7 @@ TEST_F(RenderTool, PictureFolderFillsTheFacesAndNamesWhatItCannotOpen) {
     fs::create_directories(folder / "trip");
     const char* formats[] = {"png", "jpg", "bmp", "webp", "ppm"};
     for (int i = 0; i < 60; ++i) {
-        QImage picture(i % 2 ? 48 : 32, i % 2 ? 32 : 48, QImage::Format_RGB32);
+        QImage picture(i % 2 ? 192 : 128, i % 2 ? 128 : 192, QImage::Format_RGB32); // no thumbnails
         picture.fill(QColor::fromHsv(i * 6, 255, 255));
         for (int x = 0; x < picture.width(); x += 4)
             picture.setPixel(x, x % picture.height(), 0xFFFFFFFF);

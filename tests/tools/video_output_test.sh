@@ -10,10 +10,15 @@
 #       containers  .mkv and .webm by the name, --fps, --crf and --quality, odd sizes
 #       refused     names, values and folders it cannot use
 #       progress    a bar on a terminal, one line otherwise
+#       interrupted SIGINT and SIGTERM end the run with a complete video of
+#                   the frames so far; a full disk (a file-size limit) leaves
+#                   the old file; the old file stays whole while a run writes
 set -u
 render="$1"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+WORK="$work"
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh"
 fail() {
     echo "FAIL: $*" >&2
     exit 1
@@ -90,7 +95,45 @@ refused)
 2|--video $work/a.mp4 --fps 0
 2|--video $work/a.mp4 --fps x
 2|--video $work/a.mp4 -fps
+2|--video $work/a.mp4 --frames 0
 ARGS
+    leftovers="$(find "$work" -name '.*')"
+    [ -z "$leftovers" ] || fail "refused runs left $leftovers"
+    ;;
+interrupted)
+    # The temporary files of a run: .NAME.XXXXXX.EXT beside the target.
+    temporaries() { find "$work" -name '.old.mp4.*'; }
+    writing() { [ -n "$(find "$work" -name '.old.mp4.*' -size +10k)" ]; }
+    frames_of() { probe "$1" nb_read_frames | cut -d= -f2; }
+    run --size 160x120 --frames 30 --video "$work/old.mp4" || fail "$(cat "$work/err")"
+    cp "$work/old.mp4" "$work/before.mp4"
+    for signal in INT TERM; do
+        "$render" --ini "$work/p.ini" --size 160x120 --frames 1000000 --video "$work/old.mp4" >"$work/out" 2>"$work/err" &
+        pid=$!
+        STARTED+=("$pid")
+        wait_for 20 writing || fail "SIG$signal: no video is being written: $(cat "$work/err")"
+        cmp -s "$work/old.mp4" "$work/before.mp4" || fail "the old file changed while the run writes"
+        kill -"$signal" "$pid"
+        wait "$pid"
+        rc=$?
+        [ "$rc" = $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: status $rc: $(cat "$work/err")"
+        said="$(grep -o 'after [0-9]* frames; .*old.mp4 has them' "$work/err")" || fail "SIG$signal: $(cat "$work/err")"
+        n="$(frames_of "$work/old.mp4")"
+        [ "${said#after $n frames}" != "$said" ] && [ "$n" -gt 0 ] ||
+            fail "SIG$signal: the video has $n frames: $said"
+        [ -z "$(temporaries)" ] || fail "SIG$signal left $(temporaries)"
+        cp "$work/old.mp4" "$work/before.mp4"
+    done
+    # Out of room part way: the old file stays, nothing is left beside it.
+    (
+        ulimit -f 64
+        exec "$render" --ini "$work/p.ini" --size 320x240 --frames 2000 --video "$work/old.mp4" >"$work/out" 2>"$work/err"
+    )
+    rc=$?
+    [ "$rc" = 1 ] || fail "a full disk: status $rc: $(cat "$work/err")"
+    grep -q 'old.mp4 is as it was' "$work/err" || fail "a full disk: $(cat "$work/err")"
+    cmp -s "$work/old.mp4" "$work/before.mp4" || fail "a full disk changed the old file"
+    [ -z "$(temporaries)" ] || fail "a full disk left $(temporaries)"
     ;;
 progress)
     run --size 160x120 --frames 20 --video "$work/v.mp4" || fail "$(cat "$work/err")"

@@ -187,12 +187,17 @@ saver_sharp_on_scaled_output)
     # On an output of scale 2 the surface has the output's pixels: a picture
     # made at half the size and scaled up would be the same after halving
     # and doubling it again.
+    # The first frames may come before the output's scale reaches the
+    # window; what counts is that the saver gets sharp there.
     photo_profile
     open_saver
-    shot HEADLESS-2 "$WORK/s.png"
-    convert "$WORK/s.png" -sample 50% -sample 200% "$WORK/blocky.png"
-    n=$(changed "$WORK/s.png" "$WORK/blocky.png")
-    [ "${n:-0}" -gt 2000 ] 2>/dev/null || fail "HEADLESS-2 at scale 2 shows doubled pixels ($n differ)"
+    sharp() {
+        shot HEADLESS-2 "$WORK/s.png"
+        convert "$WORK/s.png" -sample 50% -sample 200% "$WORK/blocky.png"
+        n=$(changed "$WORK/s.png" "$WORK/blocky.png")
+        [ "${n:-0}" -gt 2000 ] 2>/dev/null
+    }
+    wait_for 5 sharp || fail "HEADLESS-2 at scale 2 shows doubled pixels ($n differ)"
     ;;
 saver_mixed_scales)
     # Each output has a window of its own in true colour, drawn in the

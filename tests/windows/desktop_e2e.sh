@@ -602,7 +602,7 @@ monitors_own_pictures)
     # is the solid colour (255, 5k, 0): shaded, a face keeps its green to red
     # ratio, so the flat colours of a screenshot name the pictures on show.
     mkdir -p "$WORK/photos"
-    for k in $(seq 0 47); do convert -size 32x32 "xc:rgb(255,$((5 * k)),0)" "BMP3:$WORK/photos/p$k.bmp"; done
+    for k in $(seq 0 47); do convert -size 128x128 "xc:rgb(255,$((5 * k)),0)" "BMP3:$WORK/photos/p$k.bmp"; done
     printf '[Cube]\nNumber=3\nSize=2.5\nFolder=%s\n[Box]\nNumber=0\n' "$WORK/photos" >"$XDG_CONFIG_HOME/pavocube.INI"
     open_saver_on_two_monitors
     # The pictures on a monitor: lit colours of 40 pixels or more with no blue.
