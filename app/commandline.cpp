@@ -1,6 +1,7 @@
 // Command-line tokens, xscreensaver's options and the mode table.
 #include "app/commandline.h"
 
+#include "app/idleoptions.h"
 #include "settings/hackoptions.h"
 
 namespace {
@@ -196,14 +197,15 @@ bool TakesHackOptions(const CommandLine& c) {
 
 std::string ProgramUsage() {
     return "usage: pavocube [/s | /p ID | /c | /a | -root | -window-id ID | --wallpaper] [hack options]\n"
+           "       pavocube --idle [--after SECONDS] [--lock-after SECONDS] [--lock-command CMD]\n"
            "  (no switch)            the settings dialog\n"
            "  /s                     the full-screen saver\n"
            "  /p ID, -window-id ID   the animation inside X window ID\n"
            "  -root                  inside $XSCREENSAVER_WINDOW, else the root window\n"
            "  --wallpaper            the animation as the desktop's background, every monitor\n"
            "  /c                     the settings dialog, owned by the active window\n"
-           "  /a                     password change (there is none)\n"
-           "hack options, for this run only (the profile is not written):\n" +
+           "  /a                     password change (there is none)\n" +
+           IdleOptionsUsage() + "hack options, for this run only (the profile is not written):\n" +
            HackOptionsUsage() + "See pavocube(6).\n";
 }
 

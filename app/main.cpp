@@ -1,6 +1,7 @@
 // pavocube: the screen saver program, every mode.
 #include "app/commandline.h"
 #include "app/cubesaverapp.h"
+#include "app/idledaemon.h"
 #include "app/wallpaper.h"
 #include "settings/hackoptions.h"
 
@@ -22,6 +23,14 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
+    IdleOptions idle;
+    std::string idleError;
+    if (!ParseIdleOptions(arguments, idle, idleError)) {
+        std::fprintf(stderr, "pavocube: %s\n", idleError.c_str());
+        return 2;
+    }
+    if (idle.request == IdleRequest::Run) return RunIdleDaemon(argc, argv, idle);
+    if (idle.request != IdleRequest::None) return ChangeIdleAutostart(idle.request == IdleRequest::Enable);
     // Refused before any window: a hack with a bad option says so and ends.
     HackOptions hack;
     std::string error;

@@ -1,4 +1,5 @@
-// Where the help document lives: beside the executable, named after it.
+// Where the program and its help document live: the help beside the
+// executable, named after it.
 #pragma once
 
 #include <string>
@@ -8,3 +9,7 @@
 // executable has no extension to replace).
 std::string HelpFilePath(std::string_view executablePath);
 bool FileExists(const std::string& path);
+
+// The running executable's full path (/proc/self/exe, so a link to it gives
+// the real file); empty when the kernel does not say.
+std::string ExecutableFilePath();

@@ -3,6 +3,7 @@
 // buttons and result.
 #include "config/cubeconfigdialog.h"
 
+#include "base/helpfile.h"
 #include "base/messages.h"
 #include "config/browse.h"
 #include "config/dialogtemplate.h"
@@ -13,9 +14,12 @@
 #include "images/videoimage.h"
 #include "resources/strings.h"
 #include "scene/cubeanimation.h"
+#include "settings/idlesettings.h"
 #include "settings/profile.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -33,6 +37,11 @@ constexpr NumericField kNumericFields[] = {
 
 constexpr int32_t kTestRunTolerance = 64; // pixels of mouse travel the test run allows
 
+void ReportUnsaved() {
+    SetPendingMessageText("The settings could not be saved to\n" + ProfilePath());
+    ShowMessage(0);
+}
+
 } // namespace
 
 CubeConfigDialog::CubeConfigDialog(CubeProfile& profile_, CubeAnimation* animation_, PlatformWindow* parent)
@@ -45,6 +54,8 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
             text.*f.text = view->GetText(f.id);
         imagePath = view->GetText(IDC_IMAGE_PATH);
         folderPath = view->GetText(IDC_FOLDER);
+        idleMinutes = view->GetText(IDC_IDLE_AFTER);
+        startWithSession = view->GetCheck(IDC_IDLE_AUTOSTART);
         settings.transparency = view->GetCheck(IDC_TRANSPARENCY) ? 1 : 0;
         settings.smooth = view->GetCheck(IDC_SMOOTH) ? 1 : 0;
         settings.fit = view->GetCheck(IDC_FIT) ? 1 : 0;
@@ -60,6 +71,8 @@ void CubeConfigDialog::UpdateSettings(bool fromControls) {
         view->SetText(f.id, text.*f.text);
     view->SetText(IDC_IMAGE_PATH, imagePath);
     view->SetText(IDC_FOLDER, folderPath);
+    view->SetText(IDC_IDLE_AFTER, idleMinutes);
+    view->SetCheck(IDC_IDLE_AUTOSTART, startWithSession);
     view->SetCheck(IDC_TRANSPARENCY, settings.transparency != 0);
     view->SetCheck(IDC_SMOOTH, settings.smooth != 0);
     view->SetCheck(IDC_FIT, settings.fit != 0);
@@ -81,6 +94,8 @@ bool CubeConfigDialog::OnInitDialog() {
     currentFace = settings.fixedFace ? 1 : 0;
     imagePath = settings.imageName[currentFace];
     folderPath = settings.folder;
+    idleMinutes = idleMinutesShown = std::to_string(std::max(1, (LoadIdleSettings().after + 30) / 60));
+    startWithSession = autostartShown = AutostartEntryEnabled();
     UpdateSettings(false);
     lastBrowseDir.clear();
     if (settings.fixedFace) view->ShowControl(IDC_FACE6, false);
@@ -259,8 +274,7 @@ void CubeConfigDialog::OnDestroy() {
 
 bool CubeConfigDialog::Save() {
     if (profile.Save()) return true;
-    SetPendingMessageText("The settings could not be saved to\n" + ProfilePath());
-    ShowMessage(0);
+    ReportUnsaved();
     return false;
 }
 
@@ -273,8 +287,32 @@ void CubeConfigDialog::OnOK() {
     UpdateSettings(true);
     // Unwritten settings keep the dialog open, so nothing the user chose
     // is lost; Cancel still leaves.
-    if (!Save()) return;
+    if (!Save() || !SaveIdle()) return;
     view->DestroyDialog();
+}
+
+bool CubeConfigDialog::SaveIdle() {
+    // Written only when changed: an "After" of 90 s shown as 2 minutes stays 90.
+    if (idleMinutes != idleMinutesShown) {
+        // Text that is no number gives the least, as the other fields do.
+        const int minutes = std::clamp(std::atoi(idleMinutes.c_str()), 1, 1440);
+        if (!WriteProfileInt("Idle", "After", kIdleAfterRange.Clamp(minutes * 60))) {
+            ReportUnsaved();
+            return false;
+        }
+        idleMinutesShown = idleMinutes;
+    }
+    if (startWithSession != autostartShown) {
+        std::string error;
+        if (!(startWithSession ? WriteAutostartEntry(ExecutableFilePath(), error)
+                               : RemoveAutostartEntry(error))) {
+            SetPendingMessageText("The session's start could not be changed:\n" + error);
+            ShowMessage(0);
+            return false;
+        }
+        autostartShown = startWithSession;
+    }
+    return true;
 }
 
 void CubeConfigDialog::OnCancel() {

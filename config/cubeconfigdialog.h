@@ -67,6 +67,8 @@ class CubeConfigDialog {
     SettingsText text;
     std::string imagePath;
     std::string folderPath;  // the Picture Folder field
+    std::string idleMinutes; // "Start after [N] minutes"
+    bool startWithSession = false;
     int32_t currentFace = 0; // the imageName entry the Image Path field edits
     std::string lastBrowseDir;
     uint32_t filterIndex = 0;
@@ -88,8 +90,14 @@ class CubeConfigDialog {
     void RebuildScene();
     // SaveSettings, telling the user when the profile could not be written.
     bool Save();
+    // The idle daemon's time and autostart entry, where the user changed them.
+    bool SaveIdle();
     void UpdateTransparencyBox();
 
     ConfigView* view = nullptr;
     bool transferring = false; // values are going to the controls
+
+    // The idle fields as the dialog opened: OK writes only what changed.
+    std::string idleMinutesShown;
+    bool autostartShown = false;
 };

@@ -49,6 +49,11 @@ constexpr ControlTemplate kConfigControls[] = {
     {IDC_SMOOTH, K::AutoCheckBox, "Smooth pictures", 10, 232, 70, 10},
     {IDC_FIT, K::AutoCheckBox, "Crop to fill the faces", 84, 232, 84, 10},
     {IDC_ALLOW_VIDEO, K::AutoCheckBox, "Allow video files", 172, 232, 68, 10},
+    // pavocube --idle: when it starts the saver, and whether the session starts it.
+    {1060, K::Static, "Start after", 10, 249, 38, 8},
+    {IDC_IDLE_AFTER, K::Edit, "", 49, 247, 22, 12},
+    {1062, K::Static, "minutes", 75, 249, 30, 8},
+    {IDC_IDLE_AUTOSTART, K::AutoCheckBox, "Start with my session", 120, 248, 100, 10},
 };
 
 // The version line starts with a placeholder that initialisation replaces.
@@ -61,7 +66,7 @@ constexpr ControlTemplate kAboutControls[] = {
 
 } // namespace
 
-const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 248, kConfigControls};
+const DialogTemplate kConfigDialogTemplate = {137, "Pavo Cube Screen Saver", 0, 0, 244, 264, kConfigControls};
 const DialogTemplate kAboutDialogTemplate = {100, "About Screen Saver", 34, 22, 173, 65, kAboutControls};
 
 int FaceOfButton(int32_t id) {

@@ -61,6 +61,10 @@ enum : int32_t {
     IDC_SMOOTH = 1049,
     IDC_FIT = 1050,
     IDC_ALLOW_VIDEO = 1051,
+    // The idle daemon: the minutes before it starts the saver, and whether
+    // the session starts it.
+    IDC_IDLE_AFTER = 1061,
+    IDC_IDLE_AUTOSTART = 1063,
     IDC_VERSION = 1043, // About box: the version line
     IDC_NOTICE = 1044,  // About box: the notice line
     IDC_BENCHMARK = 57671,

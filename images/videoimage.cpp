@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include "base/helpfile.h"
 #include "images/picturedecoder.h"
 
 #include <algorithm>
@@ -28,10 +29,7 @@ bool ClockStarted = false;
 uint32_t StartTime = 0;
 
 std::string ExecutableFolder() {
-    char path[4096];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    std::string s(path, size_t(n));
+    const std::string s = ExecutableFilePath();
     size_t slash = s.rfind('/');
     return slash == std::string::npos ? std::string() : s.substr(0, slash);
 }

@@ -2,6 +2,7 @@
 // registered event types, the message box and the screen's depth.
 #include "platform/application.h"
 
+#include "base/helpfile.h"
 #include "base/messages.h"
 
 #include <QAbstractEventDispatcher>
@@ -183,9 +184,7 @@ void PlatformApplication::ResumeIdle() {
 }
 
 std::string PlatformApplication::ExecutablePath() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, size_t(n));
+    if (std::string path = ExecutableFilePath(); !path.empty()) return path;
     return QCoreApplication::applicationFilePath().toStdString();
 }
 

@@ -33,6 +33,11 @@ constexpr ProfileKey kKeys[] = {
     {"General", "Threads", nullptr,
      "Frames drawn in horizontal bands over threads: 0 (the default) as many as a 15 ms frame needs, at most "
      "half the cores; 1 one thread; n that many bands."},
+    {"Idle", "After", nullptr,
+     "pavocube --idle: seconds without input before the saver starts, 10 to 86400, default 300."},
+    {"Idle", "LockAfter", nullptr,
+     "pavocube --idle: seconds the saver shows before the lock command runs; 0 (the default): never."},
+    {"Idle", "LockCommand", nullptr, "pavocube --idle: the lock command, default loginctl lock-session."},
 };
 
 } // namespace

@@ -13,7 +13,7 @@ cd "$1" || exit 2
 status=0
 
 plain=(base render scene images settings surface resources)
-plain_files=(app/commandline.* app/idlepass.* app/instanceguard.* app/lifetime.* app/modes.h)
+plain_files=(app/commandline.* app/idlemachine.* app/idleoptions.* app/idlepass.* app/instanceguard.* app/lifetime.* app/modes.h)
 pattern='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](Q[A-Za-z]*|Qt[A-Za-z]*/|X11/|xcb/|GL/|libav[a-z]*/|libsw[a-z]*/|platform/|windows/|app/cubesaverapp|config/dialog|config/configdialog)'
 
 found="$(grep -rnE "$pattern" --include='*.h' --include='*.cpp' "${plain[@]}" "${plain_files[@]}" 2>/dev/null)"

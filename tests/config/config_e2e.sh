@@ -84,9 +84,11 @@ find_dialog() {
     dx=$X dy=$Y dw=$WIDTH dh=$HEIGHT
 }
 
-# Screen point of dialog units (x, y) of the 244 x 248 template.
+# The configuration template's size in dialog units (config/dialogtemplate.cpp).
+TW=244 TH=264
+# Screen point of dialog units (x, y) of the template.
 at() {
-    echo "$((dx + $1 * dw / 244)) $((dy + $2 * dh / 248))"
+    echo "$((dx + $1 * dw / TW)) $((dy + $2 * dh / TH))"
 }
 click_at() {
     # shellcheck disable=SC2046
@@ -96,8 +98,8 @@ click_at() {
 # The preview (control 1040 at 158, 124, 82 x 61) cut from a screenshot,
 # 2 pixels in from its edges.
 preview_shot() {
-    local x0=$((dx + 158 * dw / 244 + 2)) y0=$((dy + 124 * dh / 248 + 2))
-    local w=$((82 * dw / 244 - 4)) h=$((61 * dh / 248 - 4))
+    local x0=$((dx + 158 * dw / TW + 2)) y0=$((dy + 124 * dh / TH + 2))
+    local w=$((82 * dw / TW - 4)) h=$((61 * dh / TH - 4))
     import -window root -crop "${w}x${h}+${x0}+${y0}" +repage "$1"
 }
 # Fraction of the preview's pixels that are lit (not the black background).

@@ -3,6 +3,7 @@
 #include "config/speedresult.h"
 #include "configfixture.h"
 #include "images/picturedecoder.h"
+#include "settings/idlesettings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -485,5 +486,50 @@ TEST(DialogTemplate, FaceButtonsAndIdsAreUnique) {
     std::map<int32_t, int> seen;
     for (const ControlTemplate& c : kConfigDialogTemplate.controls)
         EXPECT_EQ(++seen[c.id], 1) << c.id;
-    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 40u);
+    EXPECT_EQ(kConfigDialogTemplate.controls.size(), 44u);
+}
+
+// The autostart folder inside the test's own folder, for one test.
+struct ConfigHome {
+    explicit ConfigHome(const std::filesystem::path& dir) { setenv("XDG_CONFIG_HOME", dir.c_str(), 1); }
+    ~ConfigHome() { unsetenv("XDG_CONFIG_HOME"); }
+};
+
+TEST_F(ConfigDialogTest, IdleTimeAndSessionStartAreWrittenByOkOnly) {
+    ConfigHome home(dir);
+    const std::string entry = AutostartEntryPath();
+    WriteProfile("[Cube]\nNumber=2\n[Idle]\nAfter=90\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_EQ(view->texts[IDC_IDLE_AFTER], "2"); // 90 s, rounded
+    EXPECT_FALSE(view->checks[IDC_IDLE_AUTOSTART]);
+    // Cancel: neither the profile nor the session's start.
+    view->Type(IDC_IDLE_AFTER, "15");
+    view->Click(IDC_IDLE_AUTOSTART);
+    d.OnCancel();
+    EXPECT_EQ(ReadProfile(), "[Cube]\nNumber=2\n[Idle]\nAfter=90\n");
+    EXPECT_FALSE(std::filesystem::exists(entry));
+    // OK: both.
+    d.OnOK();
+    EXPECT_NE(ReadProfile().find("After=900\n"), std::string::npos) << ReadProfile();
+    ASSERT_TRUE(std::filesystem::exists(entry));
+    EXPECT_TRUE(AutostartEntryEnabled());
+}
+
+TEST_F(ConfigDialogTest, IdleTimeUntouchedStaysAsStoredAndUntickingRemovesTheEntry) {
+    ConfigHome home(dir);
+    std::string error;
+    ASSERT_TRUE(WriteAutostartEntry("/opt/pavo cube/pavocube", error)) << error;
+    WriteProfile("[Cube]\nNumber=2\n[Idle]\nAfter=90\n");
+    CubeConfigDialog& d = Open();
+    EXPECT_TRUE(view->checks[IDC_IDLE_AUTOSTART]);
+    view->Type(IDC_CUBE_NUMBER, "3");
+    view->Click(IDC_IDLE_AUTOSTART);
+    d.OnOK();
+    EXPECT_NE(ReadProfile().find("After=90\n"), std::string::npos) << ReadProfile();
+    EXPECT_FALSE(std::filesystem::exists(AutostartEntryPath()));
+    // Garbage minutes give the least, one minute.
+    CubeConfigDialog& again = Open();
+    view->Type(IDC_IDLE_AFTER, "soon");
+    again.OnOK();
+    EXPECT_NE(ReadProfile().find("After=60\n"), std::string::npos) << ReadProfile();
 }

@@ -185,8 +185,8 @@ find_dialog() {
     eval "$(xdotool getwindowgeometry --shell "$DLG")"
     DX=$X DY=$Y DW=$WIDTH DH=$HEIGHT
 }
-# Clicks dialog units (x, y) of the 244 x 248 template.
-click_dialog() { xdotool mousemove $((DX + $1 * DW / 244)) $((DY + $2 * DH / 248)) click 1; }
+# Clicks dialog units (x, y) of the 244 x 264 configuration template.
+click_dialog() { xdotool mousemove $((DX + $1 * DW / 244)) $((DY + $2 * DH / 264)) click 1; }
 
 # Whether the program's window over the whole screen is above the window
 # manager's say: override-redirect, straight on the root window, not in a

@@ -32,14 +32,16 @@ unshare -m true 2>/dev/null || skip "no mount namespaces here"
 work="$(mktemp -d)"
 chmod 755 "$work"
 settings=
-cleanup() {
+cleanup_pane() {
     if [ -n "$settings" ]; then
         for p in $(pgrep -P "$settings"); do kill -9 "$p" 2>/dev/null; done
         kill -9 "$settings" 2>/dev/null
     fi
     [ -f "$work/failed.png" ] || rm -rf "$work"
 }
-trap cleanup EXIT
+# shellcheck source=../processes.sh
+. "$(dirname "$0")/../processes.sh" # wait_for; the cleanup is this script's own
+trap cleanup_pane EXIT
 
 mkdir -p "$work/config" "$work/home/.config" "$work/bin"
 cp /usr/share/xscreensaver/config/*.xml "$work/config/"
@@ -70,15 +72,9 @@ hack_argv() {
     pid=$(pgrep -P "$settings" -a | grep " pavocube " | head -1 | cut -d' ' -f1)
     [ -n "$pid" ] && mapfile -d '' -t ARGS <"/proc/$pid/cmdline"
 }
-wait_for() {
-    local i
-    for ((i = 0; i < 200; i++)); do
-        eval "$1" && return 0
-        sleep 0.05
-    done
-    return 1
-}
-wait_for '[ -n "$(hack_args)" ]' || fail "no preview of the hack"
+# Whether the shell condition $1 holds now.
+holds() { eval "$1"; }
+wait_for 10 holds '[ -n "$(hack_args)" ]' || fail "no preview of the hack"
 grep -q "reading /usr/share/xscreensaver/config/pavocube.xml" "$work/settings.log" || fail "the description was not read"
 grep -q "pavocube.xml does not exist\|error" "$work/settings.log" && fail "xscreensaver-settings complains"
 # Nothing moved: the preview's options, over the profile's 5 see-through
@@ -107,23 +103,23 @@ cmp -s "$work/pane/frame_0000.bmp" "$work/shown/frame_0000.bmp" ||
 main=$(xdotool search --onlyvisible --name '^XScreenSaver' | head -1)
 [ -n "$main" ] || fail "no settings window"
 xdotool mousemove --window "$main" 982 630 click 1
-wait_for 'pane=$(xdotool search --onlyvisible --name "Pavo Cube Settings" | grep -vx "$main" | head -1); [ -n "$pane" ]' ||
+wait_for 10 holds 'pane=$(xdotool search --onlyvisible --name "Pavo Cube Settings" | grep -vx "$main" | head -1); [ -n "$pane" ]' ||
     fail "the settings pane did not open"
 xdotool windowmove "$pane" 0 0
-sleep 0.5
+wait_for 5 holds '[ "$(xdotool getwindowgeometry "$pane" | grep -o "Position: [0-9,]*")" = "Position: 0,0" ]' ||
+    fail "the pane did not move to the corner"
 # The "Picture cubes" slider, moved up by a click near its knob and a key
 # (where it lands depends on the slider's size), then Save.
 xdotool mousemove --window "$pane" 144 81 click 1
-xdotool key Right
-sleep 0.3
+xdotool key Right # handled before the click on Save that follows it
 eval "$(xdotool getwindowgeometry --shell "$pane")" # WIDTH, HEIGHT: Save is the last button
 xdotool mousemove --window "$pane" $((WIDTH - 58)) $((HEIGHT - 20)) click 1
 # The slider's option follows the defaults' "-cubes 1", and so wins.
-wait_for 'option=$(grep -o -- "-cubes [0-9]*" "$work/home/.xscreensaver" | tail -1); [ "${option#-cubes }" -ge 2 ] 2>/dev/null' ||
+wait_for 10 holds 'option=$(grep -o -- "-cubes [0-9]*" "$work/home/.xscreensaver" | tail -1); [ "${option#-cubes }" -ge 2 ] 2>/dev/null' ||
     fail "Save wrote no -cubes of 2 or more into ~/.xscreensaver: $(grep pavocube "$work/home/.xscreensaver")"
-wait_for 'case "$(hack_args)" in *"$option"*) true ;; *) false ;; esac' ||
+wait_for 10 holds 'case "$(hack_args)" in *"$option"*) true ;; *) false ;; esac' ||
     fail "the preview does not run with $option: $(hack_args)"
-sleep 1
-case "$(hack_args)" in *"$option"*) ;; *) fail "the hack did not stay up with $option" ;; esac
+wait_for 1 holds 'case "$(hack_args)" in *"$option"*) false ;; *) true ;; esac' &&
+    fail "the hack did not stay up with $option"
 [ "$(cat "$profile")" = "$(printf '[Cube]\nNumber=5\n[General]\nTransparency=1\n')" ] || fail "the hack wrote its profile"
 echo PASS
