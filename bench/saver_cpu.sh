@@ -5,13 +5,15 @@
 # headless Wayland compositor (sway); then the animated wallpaper
 # (--wallpaper, its default 30 frames a second) with the default scene on
 # the same sway.
-#   bench/saver_cpu.sh [PAVOCUBE] [SECONDS]
+#   bench/saver_cpu.sh [PAVOCUBE] [SECONDS] [OTHER_PAVOCUBE...]
 # Prints, for each, the program's CPU time and share of one core, and the
-# display server's. The Wayland run needs sway (as root it runs as the test
+# display server's. Further programs (a build before a change, say) are
+# measured the same way in the same run, one after the other. The Wayland run needs sway (as root it runs as the test
 # user of tests/wayland/headless_sway.sh).
 set -u
-PAVOCUBE=$(readlink -f "${1:-$(dirname "$0")/../build/pavocube}")
+PROGRAMS=("$(readlink -f "${1:-$(dirname "$0")/../build/pavocube}")")
 RUN=${2:-10}
+for p in "${@:3}"; do PROGRAMS+=("$(readlink -f "$p")"); done
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d /tmp/pavo-bench.XXXXXX)
 fail() {
@@ -74,6 +76,7 @@ x_run() {
 wayland_run() {
     command -v sway >/dev/null || { echo "Wayland: sway is not installed, left out"; return; }
     sway_user
+    rm -rf "$WORK/bin" "$WORK/run" "$WORK/config"
     mkdir -p "$WORK/bin" "$WORK/config"
     cp "$PAVOCUBE" "$PAVOCUBE.HLP" "$WORK/bin/"
     printf '%s' "$PROFILE" >"$WORK/config/pavocube.INI"
@@ -94,6 +97,14 @@ wayland_run() {
     kill -TERM "$pavo"
 }
 
-x_run "X11, MIT-SHM" +extension x-shm
-x_run "X11, no MIT-SHM (store)" -extension x-store
-wayland_run
+for PAVOCUBE in "${PROGRAMS[@]}"; do
+    [ ${#PROGRAMS[@]} -gt 1 ] && echo "$PAVOCUBE:"
+    rm -rf "$WORK/x-shm" "$WORK/x-store"
+    x_run "X11, MIT-SHM" +extension x-shm
+    x_run "X11, no MIT-SHM (store)" -extension x-store
+    wayland_run
+    # The next program's sway starts afresh.
+    for p in "${STARTED[@]}"; do kill "$p" 2>/dev/null; done
+    wait 2>/dev/null
+    STARTED=()
+done

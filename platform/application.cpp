@@ -128,6 +128,11 @@ struct PlatformApplication::Loop : QObject {
 PlatformApplication::PlatformApplication(int& argc, char** argv) {
     theApp = this;
     if (!getenv("QT_QPA_PLATFORM")) ChoosePlatform(false);
+    // A widget made native (the dialog's preview place) leaves its siblings
+    // as they are: on Wayland every native child is a subsurface of its own,
+    // which Qt does not redraw when the dialog goes to an output of another
+    // scale.
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     qt = std::make_unique<QApplication>(argc, argv);
     if (checkConnection) {
         xcb_disconnect(checkConnection); // Qt's own connection keeps the server up now

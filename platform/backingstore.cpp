@@ -37,13 +37,17 @@ bool ClipToDestination(x11::SurfaceCopy& c, int32_t width, int32_t height) {
 // The copy's pixels, top line first, as opaque 0xAARRGGBB words.
 void ToOpaqueRgb32(const x11::SurfacePixels& p, const x11::SurfaceCopy& c, uint8_t* out, size_t stride) {
     if (p.depth == 32) {
-        for (int32_t i = 0; i < c.h; ++i) {
-            const auto* src = reinterpret_cast<const uint32_t*>(
-                p.bits + static_cast<ptrdiff_t>(c.row0 + c.h - 1 - i) * p.stride + c.x0 * 4);
-            auto* dst = reinterpret_cast<uint32_t*>(out + stride * static_cast<size_t>(i));
+        // The sizes in locals and the rows unaliased: the compiler keeps
+        // them in registers and copies a row in vector steps (through the
+        // copy's own fields it would read the width again for every pixel).
+        const int32_t w = c.w, h = c.h;
+        for (int32_t i = 0; i < h; ++i) {
+            const uint32_t* __restrict src = reinterpret_cast<const uint32_t*>(
+                p.bits + static_cast<ptrdiff_t>(c.row0 + h - 1 - i) * p.stride + c.x0 * 4);
+            uint32_t* __restrict dst = reinterpret_cast<uint32_t*>(out + stride * static_cast<size_t>(i));
             // The fourth byte of a surface pixel is not a colour; the buffer
             // wants it opaque.
-            for (int32_t x = 0; x < c.w; ++x)
+            for (int32_t x = 0; x < w; ++x)
                 dst[x] = src[x] | 0xFF000000u;
         }
         return;
@@ -65,9 +69,14 @@ uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::Surface
     if (!store) store = std::make_unique<QBackingStore>(window);
     if (store->size() != window->size()) store->resize(window->size());
     const qreal ratio = window->devicePixelRatio();
-    // Device rectangles as logical ones, rounded outwards: at a fractional
-    // ratio the damage may take a few more pixels, which are in the buffer.
+    // Device rectangles as logical ones, rounded outwards. The compositor
+    // takes the whole rounded rectangle as new, and Qt fills a buffer it
+    // changes to from the last one outside the damage only: so the copy
+    // covers all of it (at a scale of 2 a rectangle starting on an odd
+    // row would leave the row above it stale), the surface holding the
+    // whole frame.
     damage = QRegion();
+    whole.clear();
     for (size_t i = 0; i < count; ++i) {
         x11::SurfaceCopy c = copies[i];
         if (!x11::ClipToSurface(p, c.x0, c.row0, c.w, c.h, c.destX, c.destY)) continue;
@@ -76,8 +85,23 @@ uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::Surface
         const int right = static_cast<int>(std::ceil((c.destX + c.w) / ratio));
         const int bottom = static_cast<int>(std::ceil((c.destY + c.h) / ratio));
         damage += QRect(left, top, right - left, bottom - top);
+        const int32_t growLeft = c.destX - static_cast<int32_t>(std::floor(left * ratio));
+        const int32_t growUp = c.destY - static_cast<int32_t>(std::floor(top * ratio));
+        const int32_t growRight = static_cast<int32_t>(std::ceil(right * ratio)) - (c.destX + c.w);
+        const int32_t growDown = static_cast<int32_t>(std::ceil(bottom * ratio)) - (c.destY + c.h);
+        // Window line destY shows surface row row0 + h - 1: lines above are
+        // higher rows, lines below lower ones.
+        c.x0 -= growLeft;
+        c.destX -= growLeft;
+        c.w += growLeft + std::max(growRight, 0);
+        c.destY -= growUp;
+        c.row0 -= std::max(growDown, 0);
+        c.h += growUp + std::max(growDown, 0);
+        if (x11::ClipToSurface(p, c.x0, c.row0, c.w, c.h, c.destX, c.destY)) whole.push_back(c);
     }
     if (damage.isEmpty()) return 0;
+    copies = whole.data();
+    count = whole.size();
     store->beginPaint(damage);
     QPaintDevice* device = store->paintDevice();
     QImage* image = device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;

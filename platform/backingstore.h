@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QWindow;
 
@@ -29,6 +30,7 @@ class StorePresenter {
   private:
     QWindow* window;
     std::unique_ptr<QBackingStore> store;
-    QImage staging; // for buffers that are not 32-bit: grown, never shrunk
-    QRegion damage; // logical coordinates, as the backing store takes them
+    QImage staging;                      // for buffers that are not 32-bit: grown, never shrunk
+    QRegion damage;                      // logical coordinates, as the backing store takes them
+    std::vector<x11::SurfaceCopy> whole; // the copies grown to whole logical pixels; kept between frames
 };

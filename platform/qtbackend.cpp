@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPointer>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QWindow>
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -132,6 +134,7 @@ class EventWindow : public QWindow {
                 QRect(corner, QSize(qRound((r.right - r.left) / ratio), qRound((r.bottom - r.top) / ratio))));
         }
         deviceSize = {r.right - r.left, r.bottom - r.top};
+        takenRatio = devicePixelRatio();
         FitNative(r);
     }
 
@@ -154,6 +157,7 @@ class EventWindow : public QWindow {
   protected:
     void exposeEvent(QExposeEvent*) override {
         if (!isExposed()) return;
+        FollowRatio();
         owner->Dispatch(WM_PAVO_EXPOSED, 0, 0);
         if (owner->HasWindow()) owner->Dispatch(WM_PAINT, 0, 0);
     }
@@ -207,29 +211,56 @@ class EventWindow : public QWindow {
             e->ignore();
             owner->PostMessage(WM_CLOSE);
             return true;
-        case QEvent::Resize: {
+        case QEvent::Resize:
             QWindow::event(e);
-            // At a fractional ratio on X the server knows the exact size;
-            // otherwise Qt's size at the ratio is the buffer's.
-            Rect native;
-            if (x11::Connection() && handle() && Fractional(devicePixelRatio()) &&
-                x11::WindowGeometry(static_cast<uint32_t>(winId()), &native))
-                deviceSize = {native.right, native.bottom};
-            else
-                deviceSize = {qRound(width() * devicePixelRatio()), qRound(height() * devicePixelRatio())};
-            owner->SetClientSize(deviceSize.x, deviceSize.y);
+            TakeSize();
             return true;
-        }
+        case QEvent::ScreenChangeInternal:
+            QWindow::event(e);
+            FollowRatio();
+            return true;
         default:
             return QWindow::event(e);
         }
     }
 
+  private:
+    // The inside in device pixels from Qt's size: at a fractional ratio on X
+    // the server knows the exact size; otherwise Qt's size at the ratio is
+    // the buffer's.
+    void TakeSize() {
+        takenRatio = devicePixelRatio();
+        Rect native;
+        if (x11::Connection() && handle() && Fractional(takenRatio) &&
+            x11::WindowGeometry(static_cast<uint32_t>(winId()), &native))
+            deviceSize = {native.right, native.bottom};
+        else
+            deviceSize = {qRound(width() * takenRatio), qRound(height() * takenRatio)};
+        owner->SetClientSize(deviceSize.x, deviceSize.y);
+    }
+
+  public:
+    // Whether the ratio is still the one the device size was taken at: a
+    // surface of the old size must not paint buffers of the new scale.
+    bool RatioCurrent() const { return takenRatio == 0 || devicePixelRatio() == takenRatio; }
+
+    // A window that goes to an output of another scale keeps its logical
+    // size, so Qt sends no resize: its device size changes all the same,
+    // and the surface must follow, or it fills a part of the buffer only.
+    void FollowRatio() {
+        if (takenRatio == 0 || devicePixelRatio() == takenRatio || !owner->HasWindow()) return;
+        if (ratioChanged) ratioChanged();
+        TakeSize();
+    }
+
   public:
     PlatformWindow* owner;
+    // Runs before the new device size is told, when the ratio changed.
+    std::function<void()> ratioChanged;
 
   private:
     WindowPoint deviceSize;
+    qreal takenRatio = 0; // at the latest size taken; 0 before the first
 };
 
 class QtNativeWindow : public NativeWindow {
@@ -296,6 +327,10 @@ class QtNativeWindow : public NativeWindow {
             xcb_change_window_attributes(c, static_cast<uint32_t>(w->winId()), XCB_CW_BACK_PIXEL, &black);
         }
         window = std::move(w);
+        // Buffers made at the old scale hold pictures of the old size, which
+        // the compositor would show where the next frames do not paint: the
+        // store starts afresh at the new one.
+        window->ratioChanged = [this] { presenter.reset(); };
         if (parentId) {
             auto lost = alive;
             PlatformWindow* target = owner;
@@ -401,6 +436,18 @@ class QtNativeWindow : public NativeWindow {
 
     uint64_t StoreRects(const x11::SurfacePixels& p, const x11::SurfaceCopy* copies, size_t count) override {
         if (!window) return 0;
+        if (!window->RatioCurrent()) {
+            // Qt knows the new scale before it tells us: the surface is
+            // remade at the new size first (not now, while it presents).
+            QPointer<EventWindow> w(window.get());
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [w] {
+                    if (w) w->FollowRatio();
+                },
+                Qt::QueuedConnection);
+            return 0;
+        }
         if (!presenter) presenter = std::make_unique<StorePresenter>(window.get());
         return presenter->Present(p, copies, count);
     }

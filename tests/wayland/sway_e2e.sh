@@ -37,10 +37,19 @@ cp "$POINTERDEVICE" "$WORK/bin/pointerdevice"
 # and an ordinary monitor), placed in sway's logical pixels.
 OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
 output HEADLESS-2 resolution 640x480 position 800 0 scale 1"
+PLACE='for_window [title="^Pavo Cube v"] move absolute position 0 0'
 case "$CASE" in
 saver_sharp_on_scaled_output)
     OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0
 output HEADLESS-2 resolution 640x480 position 800 0 scale 2" ;;
+dialog_on_scaled_output | preview_window_on_scaled_output)
+    # The program starts with a scale-1 output first; the window goes to a
+    # scale-2 one. The desktop is orange, a colour the scene never shows
+    # (its boxes are red, yellow, cyan and violet, shaded), so that a hole shows.
+    OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0 scale 1 bg #ff8000 solid_color
+output HEADLESS-2 resolution 1600x1200 position 800 0 scale 2 bg #ff8000 solid_color"
+    [ "$CASE" = preview_window_on_scaled_output ] &&
+        PLACE='for_window [app_id="pavocube"] move to output HEADLESS-2, move absolute position 800 0' ;;
 *mixed_scales* | wallpaper_animates_every_output)
     OUTPUTS="output HEADLESS-1 resolution 800x600 position 0 0 scale 2
 output HEADLESS-2 resolution 640x480 position 400 0 scale 1" ;;
@@ -49,7 +58,7 @@ cat >"$WORK/sway.conf" <<CONF
 xwayland disable
 $OUTPUTS
 default_floating_border none
-for_window [title="^Pavo Cube v"] move absolute position 0 0
+$PLACE
 CONF
 start_sway 2
 
@@ -300,6 +309,44 @@ wallpaper_follows_outputs)
     as_user swaymsg -q output HEADLESS-2 enable
     wait_for 5 output_lit HEADLESS-2 || fail "no wallpaper on HEADLESS-2 after it came back"
     alive "$PAVO" || fail "the wallpaper ended: $(cat "$WORK/pavo.log")"
+    ;;
+dialog_on_scaled_output)
+    # The dialog on the scale-2 output is whole (no more of the desktop shows
+    # through than through a plain Qt dialog there: a few pixels of its
+    # corners) and its preview draws in all of its box.
+    printf '[Cube]\nNumber=3\n' >"$WORK/config/pavocube.INI"
+    open_dialog # on HEADLESS-1, at scale 1, drawing
+    as_user swaymsg -q '[app_id="pavocube"] move to output HEADLESS-2, move absolute position 800 0'
+    dialog_rect() {
+        as_user swaymsg -t get_tree | jq -r 'recurse(.nodes[]?, .floating_nodes[]?) |
+            select(.app_id == "pavocube") | .rect | "\(.x) \(.y) \(.width) \(.height)"' | head -1
+    }
+    on_second() { read -r X Y W H <<<"$(dialog_rect)"; [ "${X:-0}" -ge 800 ]; }
+    wait_for 5 on_second || fail "the dialog did not go to HEADLESS-2: $(dialog_rect)"
+    desktop() { convert "$1" -fill black +opaque '#ff8000' -fill white -opaque '#ff8000' -format '%[fx:round(mean*w*h)]' info:; }
+    # The preview's box, lower right of its middle (348, 328 from the dialog's corner).
+    as_user grim -g "$((X + 353)),$((Y + 333)) 50x40" - >"$WORK/p1.png"
+    preview_moves() { as_user grim -g "$((X + 353)),$((Y + 333)) 50x40" - >"$WORK/p2.png" &&
+        [ "$(changed "$WORK/p1.png" "$WORK/p2.png")" -gt 0 ] 2>/dev/null; }
+    wait_for 3 preview_moves || fail "the preview does not draw in the lower right of its box"
+    as_user grim -g "$X,$Y ${W}x$H" - >"$WORK/d.png"
+    holes=$(desktop "$WORK/d.png")
+    [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/d.png" "$PAVO_KEEP/"
+    [ "${holes:-999999}" -le 16 ] 2>/dev/null || fail "the desktop shows through $holes pixels of the dialog"
+    ;;
+preview_window_on_scaled_output)
+    # /p 0 there: an ordinary window, its whole inside the scene's, clean.
+    start_pavo /p 0
+    on_second() { read -r X Y W H <<<"$(as_user swaymsg -t get_tree | jq -r 'recurse(.nodes[]?, .floating_nodes[]?) |
+        select(.app_id == "pavocube") | .rect | "\(.x) \(.y) \(.width) \(.height)"' | head -1)"; [ "${X:-0}" -ge 800 ]; }
+    wait_for 5 on_second || fail "the window did not go to HEADLESS-2"
+    drawn() { shot HEADLESS-2 "$WORK/w.png" && [ "$(lit "$WORK/w.png")" -gt 500 ] 2>/dev/null; }
+    wait_for 5 drawn || fail "the window shows no scene"
+    as_user grim -g "$X,$Y ${W}x$H" - >"$WORK/w.png"
+    [ -n "${PAVO_KEEP:-}" ] && cp "$WORK/w.png" "$PAVO_KEEP/"
+    # Nothing of the desktop shows in the window's inside.
+    n=$(convert "$WORK/w.png" -fill black +opaque '#ff8000' -fill white -opaque '#ff8000' -format '%[fx:round(mean*w*h)]' info:)
+    [ "${n:-1}" = 0 ] || fail "the desktop shows through $n pixels of the window"
     ;;
 wallpaper_refused_without_layer_shell)
     # weston's desktop shell has no layer shell: one line, status 1.
