@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -112,28 +113,38 @@ QImage DecodeHeif(const std::string& bytes, int minSide, PictureOutcome* outcome
         *outcome = PictureOutcome::kTooSmall;
         return {};
     }
-    // The file, the decoder's planes (4:2:0 at up to 16 bits a sample), the
-    // RGB picture and the copy it becomes.
+    // The file, the decoder's planes (4:2:0, one or two bytes a sample as the
+    // file has them) and the 32-bit picture they become, which is the
+    // picture handed on: a phone's 24-megapixel photo fits.
     const int64_t pixels = int64_t(width) * height;
+    const int64_t sampleBytes = heif_image_handle_get_luma_bits_per_pixel(handle.get()) > 8 ? 2 : 1;
     if (pixels > MaxStoredPicturePixels ||
-        int64_t(bytes.size()) + pixels * (3 + 3 + 4) > PictureDecodeBudget) {
+        int64_t(bytes.size()) + pixels * 3 / 2 * sampleBytes + pixels * 4 > PictureDecodeBudget) {
         *outcome = PictureOutcome::kOverBudget;
         return {};
     }
     heif_image* decoded = nullptr;
     // No options: libheif applies the file's turns and mirrors.
-    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGB, nullptr)
+    if (heif_decode_image(handle.get(), &decoded, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr)
             .code != heif_error_Ok)
         return {};
     Image image(decoded);
     int stride = 0;
-    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    uint8_t* plane = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(image.get(), heif_channel_interleaved);
     const int h = heif_image_get_height(image.get(), heif_channel_interleaved);
-    if (!plane || w < 1 || h < 1 || int64_t(w) * h > pixels) return {};
-    // A copy: the plane goes with the decoded image.
-    QImage picture = QImage(plane, w, h, stride, QImage::Format_RGB888).convertToFormat(QImage::Format_RGB32);
+    if (!plane || w < 1 || h < 1 || int64_t(w) * h > pixels || stride < 4 * w) return {};
+    // Red and blue exchanged in place, and the plane handed to the picture
+    // with its release: no second copy of the whole photo.
+    for (int y = 0; y < h; ++y)
+        for (uint8_t *p = plane + int64_t(y) * stride, *end = p + 4 * w; p < end; p += 4)
+            std::swap(p[0], p[2]);
+    const bool alpha = heif_image_handle_has_alpha_channel(handle.get());
+    QImage picture(
+        plane, w, h, stride, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32,
+        [](void* released) { heif_image_release(static_cast<heif_image*>(released)); }, image.get());
     if (picture.isNull()) return {};
+    image.release(); // the picture's now
     if (!HasTransforms(bytes)) picture = OrientedByExif(picture, ExifOrientation(ExifOf(handle.get())));
     *outcome = PictureOutcome::kDecoded;
     return picture;

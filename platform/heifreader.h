@@ -25,6 +25,7 @@ inline constexpr int64_t MaxHeifFileBytes = int64_t(64) << 20;
 // why in *outcome, when it cannot be read, it is below minSide on both
 // sides, or it would hold more than MaxStoredPicturePixels pixels or
 // PictureDecodeBudget bytes (the file, the decoded planes and the picture).
+// The picture is libheif's own plane, not a copy of it.
 QImage DecodeHeif(const std::string& bytes, int minSide, PictureOutcome* outcome);
 
 // The file's EXIF block as a bare TIFF structure (from its byte-order mark
