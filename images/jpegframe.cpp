@@ -64,9 +64,9 @@ bool ReadJpegFrame(int fd, JpegFrame& frame) {
             frame.progressive = code == 0xC2 || code == 0xC6 || code == 0xCA || code == 0xCE;
             int hMax = 1, vMax = 1;
             for (int c = 0; c < frame.components; ++c) {
-                uint8_t spec[3];
-                if (!ReadAt(fd, at + 8 + 3 * c, spec, 3)) return false;
-                h[c] = spec[1] >> 4, v[c] = spec[1] & 15;
+                uint8_t component[3];
+                if (!ReadAt(fd, at + 8 + 3 * c, component, 3)) return false;
+                h[c] = component[1] >> 4, v[c] = component[1] & 15;
                 if (h[c] < 1 || h[c] > 4 || v[c] < 1 || v[c] > 4) return false;
                 hMax = std::max<int>(hMax, h[c]), vMax = std::max<int>(vMax, v[c]);
             }

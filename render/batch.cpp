@@ -45,53 +45,40 @@ struct DrawSetup {
 // No padding: notes compare their setups byte by byte.
 static_assert(std::has_unique_object_representations_v<DrawSetup>);
 
+// The setup's fields between the state and a note: one list of names for
+// both ways, the note's members named as the state's.
+template <class From, class To> void CopySetup(const From& from, To& to) {
+    to.bits = from.bits;
+    to.matrix = from.matrix;
+    to.clip = from.clip;
+    to.clipDevice = from.clipDevice;
+    to.FillKind = from.FillKind;
+    to.transparencyType = from.transparencyType;
+    to.ditherOriginX = from.ditherOriginX;
+    to.ditherOriginY = from.ditherOriginY;
+    to.DepthClass = from.DepthClass;
+    to.width = from.width;
+    to.height = from.height;
+    to.widthDevice = from.widthDevice;
+    to.heightDevice = from.heightDevice;
+    to.stride = from.stride;
+    to.Format16 = from.Format16;
+    to.flatness = from.flatness;
+    to.colourWord = from.colourWord;
+    std::memcpy(to.ditherPattern, from.ditherPattern, sizeof to.ditherPattern);
+    to.paletteMode = from.paletteMode;
+    to.antialias = from.antialias;
+}
+
 DrawSetup SetupOf(const PlumeState& st) {
     DrawSetup d{};
-    d.bits = st.bits;
-    d.matrix = st.matrix;
-    d.clip = st.clip;
-    d.clipDevice = st.clipDevice;
-    d.FillKind = st.FillKind;
-    d.transparencyType = st.transparencyType;
-    d.ditherOriginX = st.ditherOriginX;
-    d.ditherOriginY = st.ditherOriginY;
-    d.DepthClass = st.DepthClass;
-    d.width = st.width;
-    d.height = st.height;
-    d.widthDevice = st.widthDevice;
-    d.heightDevice = st.heightDevice;
-    d.stride = st.stride;
-    d.Format16 = st.Format16;
-    d.flatness = st.flatness;
-    d.colourWord = st.colourWord;
-    std::memcpy(d.ditherPattern, st.ditherPattern, sizeof d.ditherPattern);
-    d.paletteMode = st.paletteMode;
-    d.antialias = st.antialias;
+    CopySetup(st, d);
     return d;
 }
 
 void Apply(PlumeState& st, const DrawSetup& d) {
-    st.bits = d.bits;
-    st.matrix = d.matrix;
-    st.clip = d.clip;
-    st.clipDevice = d.clipDevice;
+    CopySetup(d, st);
     st.clipList = nullptr;
-    st.FillKind = d.FillKind;
-    st.transparencyType = d.transparencyType;
-    st.ditherOriginX = d.ditherOriginX;
-    st.ditherOriginY = d.ditherOriginY;
-    st.DepthClass = d.DepthClass;
-    st.width = d.width;
-    st.height = d.height;
-    st.widthDevice = d.widthDevice;
-    st.heightDevice = d.heightDevice;
-    st.stride = d.stride;
-    st.Format16 = d.Format16;
-    st.flatness = d.flatness;
-    st.colourWord = d.colourWord;
-    std::memcpy(st.ditherPattern, d.ditherPattern, sizeof st.ditherPattern);
-    st.paletteMode = d.paletteMode;
-    st.antialias = d.antialias;
 }
 
 // One draw of the frame and the indices of what it draws with.

@@ -13,6 +13,8 @@ set -u
 pavocube="$1"
 case_name="$2"
 here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=../processes.sh
+. "$here/../processes.sh"
 
 work="$(mktemp -d)"
 unset XSCREENSAVER_WINDOW
@@ -35,14 +37,6 @@ fail() {
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Polls for up to $1 seconds until the command after it succeeds.
-poll() {
-    local end=$(($(now_ms) + $1 * 1000))
-    until "${@:2}"; do
-        [ "$(now_ms)" -lt "$end" ] || return 1
-        sleep 0.05
-    done
-}
 
 alive() { kill -0 "$1" 2>/dev/null; }
 ended() { ! alive "$1"; }
@@ -75,30 +69,30 @@ start() {
 case "$case_name" in
 saver)
     start /s
-    poll 10 window_of "$pid" || fail "/s opened no window"
-    poll 20 decoding "$pid" || fail "/s is not decoding the picture"
+    wait_for 10 window_of "$pid" || fail "/s opened no window"
+    wait_for 20 decoding "$pid" || fail "/s is not decoding the picture"
     xdotool key --clearmodifiers space
     t0=$(now_ms)
     # A hang check, not a speed test: the decode is cut or left behind.
-    poll 10 ended "$pid" || fail "/s was still running 10 s after the key"
+    wait_for 10 ended "$pid" || fail "/s was still running 10 s after the key"
     echo "ok: /s ended $(($(now_ms) - t0)) ms after the key, in the middle of a decode"
     start /s
-    poll 10 window_of "$pid" || fail "a /s right after the first opened no window"
+    wait_for 10 window_of "$pid" || fail "a /s right after the first opened no window"
     xdotool key --clearmodifiers space
-    poll 10 ended "$pid" || fail "the second /s did not end after a key"
+    wait_for 10 ended "$pid" || fail "the second /s did not end after a key"
     echo "ok: a second /s right after it ran"
     ;;
 dialog)
     start /c
-    poll 10 dialog_up || fail "no dialog"
+    wait_for 10 dialog_up || fail "no dialog"
     dlg="$(xdotool search --onlyvisible --name '^Pavo Cube v1\.04$' | head -1)"
     eval "$(xdotool getwindowgeometry --shell "$dlg")"
-    poll 20 decoding "$pid" || fail "the dialog's preview is not decoding the picture"
+    wait_for 20 decoding "$pid" || fail "the dialog's preview is not decoding the picture"
     # Smooth pictures, off: the preview's folder is made again.
     xdotool mousemove $((X + 15 * WIDTH / 244)) $((Y + 237 * HEIGHT / 248)) click 1
     xdotool key --clearmodifiers Escape
     t0=$(now_ms)
-    poll 10 ended "$pid" || fail "the dialog did not answer Escape within 10 s of the click"
+    wait_for 10 ended "$pid" || fail "the dialog did not answer Escape within 10 s of the click"
     echo "ok: the dialog ended $(($(now_ms) - t0)) ms after Smooth pictures and Escape"
     ;;
 *)

@@ -37,16 +37,6 @@ chmod 700 "$WORK/run"
 saver() { pgrep -P "$DAEMON" -f -- ' /s$' | head -1; }
 lockers() { pgrep -P "$DAEMON" -f swaylock | head -1; }
 
-# wait_for SECONDS COMMAND...: polls until the command succeeds.
-wait_for() {
-    local limit=$(($1 * 20))
-    shift
-    for _ in $(seq "$limit"); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    return 1
-}
 has_saver() { [ -n "$(saver)" ]; }
 no_saver() { [ -z "$(saver)" ]; }
 now_ms() { date +%s%3N; }
@@ -108,7 +98,9 @@ sway_starts_after_idle)
     first=$(saver)
     # Shown full screen on the compositor; a key ends it.
     wait_for 5 eval 'as_user swaymsg -t get_tree | grep -q "\"app_id\": \"pavocube\""' || fail "no saver window"
-    sleep 0.3
+    # The key must reach the saver: wait until its window has the focus.
+    wait_for 5 eval 'as_user swaymsg -t get_tree | jq -e "[recurse(.nodes[]?, .floating_nodes[]?) | select(.app_id == \"pavocube\" and .focused)] | length > 0" >/dev/null' ||
+        fail "the saver never has the focus"
     as_user wtype -s 300 a
     key=$(now_ms)
     gone_within 3 "$first" || fail "a key left the saver open"
