@@ -50,6 +50,13 @@ stays_without_saver() {
     return 0
 }
 logged() { grep -q "$1" "$WORK/daemon.log"; }
+# key_ends PID: asks the display's key injector for a key (unless one is
+# still pending) and tells whether the saver has ended: polled, it keys
+# until the saver's window takes them.
+key_ends() {
+    [ -e "$WORK/key" ] || touch "$WORK/key"
+    gone "$1"
+}
 
 # expect_start_after_idle WHAT SINCE_MS: the saver comes about 3 s after
 # the last input at SINCE_MS (between 2.5 and 6 s).
@@ -193,9 +200,7 @@ SCRIPT
     logged "GNOME's idle monitor" || fail "not GNOME's idle monitor"
     expect_start_after_idle "GNOME" "$(cat "$WORK/since")"
     first=$(saver)
-    sleep 1
-    touch "$WORK/key"
-    gone_within 3 "$first" || fail "a key left the saver open"
+    wait_for 5 key_ends "$first" || fail "a key left the saver open"
     key=$(now_ms)
     expect_start_after_idle "GNOME's next idle period" "$key"
     touch "$WORK/done"
@@ -228,9 +233,7 @@ SCRIPT
     if [ "$CASE" = x11_starts_after_idle ]; then
         expect_start_after_idle "first idle period" "$(cat "$WORK/since")"
         first=$(saver)
-        sleep 1
-        touch "$WORK/key"
-        gone_within 3 "$first" || fail "a key left the saver open"
+        wait_for 5 key_ends "$first" || fail "a key left the saver open"
         key=$(now_ms)
         expect_start_after_idle "next idle period" "$key"
     else
