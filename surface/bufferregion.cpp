@@ -5,16 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-class NoWindow final : public RegionWindow {
-  public:
-    int RealizeSharedPalette() override { return 0; }
-};
-NoWindow noWindow;
-
-} // namespace
-
 BufferRegion::BufferRegion(int32_t transparency_) : PlumeRegion(transparency_) {
     screenDepth = 32;
 }
@@ -24,7 +14,7 @@ BufferRegion::~BufferRegion() {
 }
 
 int BufferRegion::Create(RegionWindow* window_, const Rect& clientRect) {
-    if (!PlumeRegion::Create(window_ ? window_ : &noWindow, clientRect)) return 0;
+    if (!PlumeRegion::Create(window_ ? window_ : &NoRegionWindow(), clientRect)) return 0;
     FreeSurfaceDib(header);
     bits = nullptr;
     // A header block only: the pixels are the owner's.

@@ -5,18 +5,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// Stands in for a window when there is none: there is no device to realise a
-// palette on, so nothing is realised.
-class NoWindow final : public RegionWindow {
-  public:
-    int RealizeSharedPalette() override { return 0; }
-};
-NoWindow noWindow;
-
-} // namespace
-
 MemoryRegion::MemoryRegion(int32_t transparency_, int32_t depth_)
     : PlumeRegion(transparency_), depth(depth_ <= 8 ? 8 : 32) {
     screenDepth = depth;
@@ -28,7 +16,7 @@ MemoryRegion::~MemoryRegion() {
 }
 
 int MemoryRegion::Create(RegionWindow* window_, const Rect& clientRect) {
-    if (!PlumeRegion::Create(window_ ? window_ : &noWindow, clientRect)) return 0;
+    if (!PlumeRegion::Create(window_ ? window_ : &NoRegionWindow(), clientRect)) return 0;
     FreeSurfaceDib(header);
     bits = nullptr;
     header = NewSurfaceDib(depth, rect.right, rect.bottom);

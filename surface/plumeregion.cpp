@@ -33,6 +33,15 @@ PresentGeometry ComputePresentGeometry(int32_t surfaceWidth, int32_t surfaceHeig
 PlumeRegion::PlumeRegion(int32_t transparency_, const ScreenCaps& screen)
     : transparency(transparency_), rasterCaps(screen.rasterCaps), screenDepth(screen.depth) {}
 
+RegionWindow& NoRegionWindow() {
+    class NoWindow final : public RegionWindow {
+      public:
+        int RealizeSharedPalette() override { return 0; }
+    };
+    static NoWindow none;
+    return none;
+}
+
 int PlumeRegion::Create(RegionWindow* window_, const Rect& clientRect) {
     if (!window_) return 0;
     window = window_;

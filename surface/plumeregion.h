@@ -23,6 +23,10 @@ class RegionWindow {
     virtual int RealizeSharedPalette() = 0;
 };
 
+// Stands in for a window when a surface has none (in memory, or over a
+// buffer someone else shows): no device to realise a palette on.
+RegionWindow& NoRegionWindow();
+
 // Where one Present copy comes from and goes to. Source rows are surface rows
 // (bottom-up, row 0 lowest on the screen); the destination is window client
 // coordinates (top-down). Columns the widening adds past the surface's right

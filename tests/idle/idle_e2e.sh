@@ -179,8 +179,9 @@ mutter_starts_after_idle)
     # GNOME: mutter nested on an Xvfb, Wayland only, on its own session bus.
     cat >"$WORK/gnome.sh" <<SCRIPT
 set -u
+. "$HERE/../processes.sh"
 mutter --nested --wayland --no-x11 >"$WORK/mutter.log" 2>&1 &
-for _ in \$(seq 200); do [ -S "$WORK/run/wayland-0" ] && break; sleep 0.05; done
+wait_for 10 test -S "$WORK/run/wayland-0"
 date +%s%3N >"$WORK/since"
 WAYLAND_DISPLAY=wayland-0 "$WORK/bin/pavocube" --idle --after 3 >"$WORK/daemon.log" 2>&1 &
 echo \$! >"$WORK/daemon.pid"

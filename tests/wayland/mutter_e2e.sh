@@ -42,13 +42,14 @@ ENVIRONMENT=(env -i PATH=/usr/bin:/bin HOME="$WORK" XDG_RUNTIME_DIR="$WORK/run" 
 # (the bus daemon too), by its process group.
 setsid "${ENVIRONMENT[@]}" dbus-run-session -- bash -c '
     mutter --nested --wayland --no-x11 --wayland-display=wayland-pavo >"$1/mutter.log" 2>&1 &
-    for _ in $(seq 200); do [ -S "$1/run/wayland-pavo" ] && break; sleep 0.05; done
+    . "$4"
+    wait_for 10 test -S "$1/run/wayland-pavo"
     WAYLAND_DISPLAY=wayland-pavo "$2" "$3" >"$1/pavo.log" 2>&1 &
     echo $! >"$1/pid"
     while [ -e "$1/pid" ]; do sleep 0.1; done
     kill $! 2>/dev/null
     kill %1 2>/dev/null
-    wait' _ "$WORK" "$PAVOCUBE" /s &
+    wait' _ "$WORK" "$PAVOCUBE" /s "$(cd "$(dirname "$0")/.." && pwd)/processes.sh" &
 SESSION=$!
 STARTED+=("-$SESSION")
 started() { [ -s "$WORK/pid" ]; }
