@@ -14,26 +14,6 @@ bool IsXrgb32(QImage::Format f) {
            f == QImage::Format_ARGB32_Premultiplied;
 }
 
-// Keeps a copy inside a destination of width x height, moving the source
-// along. Window line destY shows surface row row0 + h - 1.
-bool ClipToDestination(x11::SurfaceCopy& c, int32_t width, int32_t height) {
-    if (c.destX < 0) {
-        c.x0 -= c.destX;
-        c.w += c.destX;
-        c.destX = 0;
-    }
-    if (c.destY < 0) { // the top lines go: the highest rows
-        c.h += c.destY;
-        c.destY = 0;
-    }
-    c.w = std::min(c.w, width - c.destX);
-    if (c.destY + c.h > height) { // the bottom lines go: the lowest rows
-        c.row0 += c.destY + c.h - height;
-        c.h = height - c.destY;
-    }
-    return c.w > 0 && c.h > 0;
-}
-
 // The copy's pixels, top line first, as opaque 0xAARRGGBB words.
 void ToOpaqueRgb32(const x11::SurfacePixels& p, const x11::SurfaceCopy& c, uint8_t* out, size_t stride) {
     if (p.depth == 32) {
@@ -63,6 +43,24 @@ void ToOpaqueRgb32(const x11::SurfacePixels& p, const x11::SurfaceCopy& c, uint8
 }
 
 } // namespace
+
+bool ClipToDestination(x11::SurfaceCopy& c, int32_t width, int32_t height) {
+    if (c.destX < 0) {
+        c.x0 -= c.destX;
+        c.w += c.destX;
+        c.destX = 0;
+    }
+    if (c.destY < 0) { // the top lines go: the highest rows
+        c.h += c.destY;
+        c.destY = 0;
+    }
+    c.w = std::min(c.w, width - c.destX);
+    if (c.destY + c.h > height) { // the bottom lines go: the lowest rows
+        c.row0 += c.destY + c.h - height;
+        c.h = height - c.destY;
+    }
+    return c.w > 0 && c.h > 0;
+}
 
 uint64_t StorePresenter::Present(const x11::SurfacePixels& p, const x11::SurfaceCopy* copies, size_t count) {
     if (!window || !p.bits || count == 0) return 0;

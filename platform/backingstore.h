@@ -18,6 +18,10 @@
 
 class QWindow;
 
+// Keeps a copy inside a destination of width x height, moving the source
+// along. Window line destY shows surface row row0 + h - 1.
+bool ClipToDestination(x11::SurfaceCopy& c, int32_t width, int32_t height);
+
 class StorePresenter {
   public:
     explicit StorePresenter(QWindow* window) : window(window) {}

@@ -6,6 +6,7 @@
 #include "platform/qtbackend.h"
 
 #include "platform/backingstore.h"
+#include "platform/shmpresenter.h"
 #include "platform/x11.h"
 #include "settings/screencaps.h"
 
@@ -387,6 +388,8 @@ class QtNativeWindow : public NativeWindow {
         rootId = 0;
         parentId = 0;
         presenter.reset();
+        shm.reset();
+        noShm = storeDrew = false;
         window.reset();
         foreign.reset();
     }
@@ -448,6 +451,25 @@ class QtNativeWindow : public NativeWindow {
                 Qt::QueuedConnection);
             return 0;
         }
+        // On Wayland the window's own surface shows buffers of ours: Qt's
+        // store would copy the whole last frame into every new one.
+        if (!shm && !noShm) {
+            shm = ShmPresenter::ForWindow(window.get(), [this] { PostExposed(); });
+            noShm = !shm;
+        }
+        if (shm && shm->Usable()) {
+            if (storeDrew) {
+                // Back from Qt's store (a frame of Qt's came and went): the
+                // buffers know nothing of what it showed, so the next frame
+                // shows everything.
+                storeDrew = false;
+                shm->Forget();
+                PostExposed();
+                return 0;
+            }
+            return shm->Present(p, copies, count);
+        }
+        storeDrew = shm != nullptr;
         if (!presenter) presenter = std::make_unique<StorePresenter>(window.get());
         return presenter->Present(p, copies, count);
     }
@@ -461,6 +483,19 @@ class QtNativeWindow : public NativeWindow {
     }
 
   private:
+    // What the window showed is lost: the next frame shows all of it. Told
+    // through the event loop, never while a frame is being shown.
+    void PostExposed() {
+        auto lost = alive;
+        PlatformWindow* target = owner;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [lost, target] {
+                if (*lost) target->Dispatch(WM_PAVO_EXPOSED, 0, 0);
+            },
+            Qt::QueuedConnection);
+    }
+
     // xscreensaver's -root with no window of its own: the picture goes onto
     // the root window itself, the desktop's background, beneath every window
     // and taking no input, as other hacks draw. What a window moving away
@@ -494,6 +529,9 @@ class QtNativeWindow : public NativeWindow {
     PlatformWindow* owner;
     std::unique_ptr<EventWindow> window;
     std::unique_ptr<StorePresenter> presenter; // goes before the window it paints
+    std::unique_ptr<ShmPresenter> shm;         // so does this
+    bool noShm = false;                        // not Wayland, or no wl_shm
+    bool storeDrew = false;                    // the last frame went through Qt's store
     std::unique_ptr<QWindow> foreign;
     uint32_t parentId = 0;
     uint32_t rootId = 0; // drawing on the root window, which is not ours
