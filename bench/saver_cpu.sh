@@ -1,5 +1,6 @@
 #!/bin/bash
-# CPU time of the full-screen saver at 1920 x 1080 with the busy scene (3
+# CPU time of the full-screen saver at 1920 x 1080 (or PAVO_BENCH_SIZE, say
+# 3840x2160) with the busy scene (3
 # cubes of size 2, 18 boxes), three ways in one run: on X through MIT-SHM,
 # on X without the extension (the window's backing store), and on a
 # headless Wayland compositor (sway); then the animated wallpaper
@@ -13,6 +14,8 @@
 set -u
 PROGRAMS=("$(readlink -f "${1:-$(dirname "$0")/../build/pavocube}")")
 RUN=${2:-10}
+SIZE=${PAVO_BENCH_SIZE:-1920x1080}
+[[ $SIZE =~ ^[0-9]+x[0-9]+$ ]] || { echo "saver_cpu.sh: PAVO_BENCH_SIZE is WIDTHxHEIGHT" >&2; exit 2; }
 for p in "${@:3}"; do PROGRAMS+=("$(readlink -f "$p")"); done
 HERE=$(cd "$(dirname "$0")" && pwd)
 WORK=$(mktemp -d /tmp/pavo-bench.XXXXXX)
@@ -54,7 +57,7 @@ x_run() {
     mkdir -p "$dir/config" "$dir/run"
     chmod 700 "$dir/run"
     printf '%s' "$PROFILE" >"$dir/config/pavocube.INI"
-    Xvfb -displayfd 7 -screen 0 1920x1080x24 -br -nolisten tcp "$shm" MIT-SHM 7>"$dir/display" 2>/dev/null &
+    Xvfb -displayfd 7 -screen 0 "${SIZE}x24" -br -nolisten tcp "$shm" MIT-SHM 7>"$dir/display" 2>/dev/null &
     local xvfb=$!
     STARTED+=("$xvfb")
     for _ in $(seq 200); do [ -s "$dir/display" ] && break; sleep 0.02; done
@@ -71,7 +74,7 @@ x_run() {
     wait "$pavo" "$xvfb" 2>/dev/null
 }
 
-# On headless sway, one 1920 x 1080 output: the saver with the busy scene,
+# On headless sway, one output of that size: the saver with the busy scene,
 # then the wallpaper with the default one.
 wayland_run() {
     command -v sway >/dev/null || { echo "Wayland: sway is not installed, left out"; return; }
@@ -80,7 +83,7 @@ wayland_run() {
     mkdir -p "$WORK/bin" "$WORK/config"
     cp "$PAVOCUBE" "$PAVOCUBE.HLP" "$WORK/bin/"
     printf '%s' "$PROFILE" >"$WORK/config/pavocube.INI"
-    printf 'xwayland disable\noutput HEADLESS-1 resolution 1920x1080 position 0 0\n' >"$WORK/sway.conf"
+    printf 'xwayland disable\noutput HEADLESS-1 resolution %s position 0 0\n' "$SIZE" >"$WORK/sway.conf"
     start_sway 1
     local compositor=${STARTED[-1]}
     user_background "$WORK/wayland.log" "$WORK/bin/pavocube" /s
