@@ -17,6 +17,8 @@ namespace {
 
 // More rectangles than this waiting for a buffer: it is brought up whole.
 constexpr int kMaxStaleRects = 256;
+// More rectangles than this waiting for a frame: the whole surface waits.
+constexpr size_t kMaxPending = 64;
 
 void CopyRect(const uint8_t* from, uint8_t* to, size_t stride, const QRect& r) {
     const size_t bytes = static_cast<size_t>(r.width()) * 4;
@@ -107,8 +109,15 @@ uint64_t BufferTurns::Present(const x11::SurfacePixels& p, const x11::SurfaceCop
             break;
         }
     if (pick < 0) {
-        // The compositor has them all: the rectangles wait for the next
-        // frame, or for a buffer to come back if no frame follows.
+        // The compositor has them all (or no buffer can be made): the
+        // rectangles wait for the next frame, or for a buffer to come back
+        // if no frame follows. Too many of them become the whole surface,
+        // placed as they are.
+        if (frame.size() > kMaxPending) {
+            const x11::SurfaceCopy& c = frame.back();
+            frame.assign(1, x11::SurfaceCopy{0, 0, p.width, p.height, c.destX - c.x0,
+                                             c.destY - (p.height - c.row0 - c.h)});
+        }
         pending = frame;
         waiting = true;
         return 0;

@@ -177,10 +177,27 @@ TEST(BufferTurns, ANewSizeOrAFrameFromElsewhereStartsAfresh) {
     turns.Present(large.Pixels(), &all, 1);
     ExpectShowsSurface(compositor, large, {}, "after another's frame", 2);
 
-    // No memory for a buffer: nothing shown, and no harm.
+    // No memory for buffers of a new size for a while: nothing is shown
+    // meanwhile, and the first frame that finds memory shows the whole
+    // surface, however many frames waited (more than are kept one by one).
     compositor.refuse = true;
-    turns.Resize(8, 8);
-    const int shows = compositor.shows;
-    EXPECT_EQ(turns.Present(large.Pixels(), &all, 1), 0u);
-    EXPECT_EQ(compositor.shows, shows);
+    Surface other(kHeight, kWidth);
+    turns.Resize(kHeight, kWidth);
+    for (int waited : {3, 200}) {
+        const int shows = compositor.shows;
+        for (int i = 0; i < waited; ++i) {
+            c = other.Paint(i % kHeight, (i * 7) % kWidth, 3, 2,
+                            0x10000u * static_cast<uint32_t>(i + waited));
+            EXPECT_EQ(turns.Present(other.Pixels(), &c, 1), 0u);
+        }
+        EXPECT_EQ(compositor.shows, shows);
+        compositor.refuse = false;
+        c = other.Paint(1, 1, 1, 1, 0xABCDEF);
+        turns.Present(other.Pixels(), &c, 1);
+        ExpectShowsSurface(compositor, other, {}, "after waiting for memory", waited);
+        // The next size, no memory again.
+        turns.Resize(kHeight, kWidth + 1);
+        turns.Resize(kHeight, kWidth);
+        compositor.refuse = true;
+    }
 }
