@@ -143,18 +143,20 @@ ours_focused() {
 
 # The saver over both outputs, both drawing (so past its first idle passes),
 # one of them with the keyboard.
+# The waits are generous: on a loaded machine the compositor and the
+# program may be slow to start, and a timed test is no benchmark.
 open_saver() {
     start_pavo /s
-    wait_for 5 views_or_gone 2
+    wait_for 10 views_or_gone 2
     alive "$PAVO" || fail "the saver ended at once"
     for output in HEADLESS-1 HEADLESS-2; do
-        wait_for 5 output_lit "$output" || fail "$output stays dark"
+        wait_for 10 output_lit "$output" || fail "$output stays dark"
     done
-    wait_for 3 ours_focused || fail "no window of the saver has the keyboard"
+    wait_for 10 ours_focused || fail "no window of the saver has the keyboard"
 }
 
 expect_closed() {
-    gone_within 2 "$PAVO" || fail "$1 left the saver open"
+    gone_within 5 "$PAVO" || fail "$1 left the saver open"
     [ "$(exit_code "$PAVO")" = 0 ] || fail "$1: exit status not 0"
 }
 
@@ -243,9 +245,9 @@ wallpaper_animates_every_output)
     start_pavo --wallpaper
     for output in HEADLESS-1 HEADLESS-2; do
         output_lit() { shot "$1" "$WORK/a.png" && [ "$(lit "$WORK/a.png")" -gt 500 ] 2>/dev/null; }
-        wait_for 5 output_lit "$output" || fail "$output shows no wallpaper"
+        wait_for 10 output_lit "$output" || fail "$output shows no wallpaper"
         output_moved() { shot "$1" "$WORK/b.png" && [ "$(changed "$WORK/a.png" "$WORK/b.png")" -gt 0 ] 2>/dev/null; }
-        wait_for 3 output_moved "$output" || fail "the wallpaper on $output does not move"
+        wait_for 10 output_moved "$output" || fail "the wallpaper on $output does not move"
         n=$(colours "$WORK/b.png")
         [ "${n:-0}" -gt 256 ] || fail "$output shows $n colours, not true colour"
     done

@@ -166,8 +166,9 @@ start_wm() {
 open_dock() {
     "$XPROBE" dock 800 40 >"$WORK/dock" &
     STARTED+=("$!")
-    wait_for 5 test -s "$WORK/dock" || fail "no dock"
-    wait_for 3 white_at 10 10 || fail "the dock does not show: $(pixel 10 10)"
+    # Generous: a loaded machine's window manager may be slow to show it.
+    wait_for 10 test -s "$WORK/dock" || fail "no dock"
+    wait_for 10 white_at 10 10 || fail "the dock does not show: $(pixel 10 10)"
 }
 
 # The colour of the screen's pixel X,Y: "R,G,B", 0 to 255.
