@@ -61,6 +61,27 @@ QImage ConvertDib(const BITMAPINFOHEADER* h) {
     return img;
 }
 
+// The header's size and depth and 64 bytes spread over the pixels, mixed
+// (FNV-1a): cheap beside a fill, and two photographs differ in it.
+uint64_t Fingerprint(const BITMAPINFOHEADER* h) {
+    uint64_t v = 14695981039346656037ull;
+    auto mix = [&v](uint64_t x) {
+        for (int i = 0; i < 8; ++i) {
+            v ^= (x >> (8 * i)) & 0xFF;
+            v *= 1099511628211ull;
+        }
+    };
+    mix(static_cast<uint32_t>(h->biWidth));
+    mix(static_cast<uint32_t>(h->biHeight));
+    mix(h->biBitCount);
+    const uint8_t* bits = DibBits(h);
+    const size_t bytes = static_cast<size_t>(DibStride(h->biWidth, h->biBitCount)) *
+                         static_cast<size_t>(std::abs(h->biHeight));
+    for (size_t i = 0; bytes && i < 64; ++i)
+        mix(bits[i * (bytes - 1) / 63]);
+    return v;
+}
+
 } // namespace
 
 QPainterRegion::QPainterRegion(int32_t transparency_) : MemoryRegion(transparency_, 32) {}
@@ -94,9 +115,17 @@ QPointF QPainterRegion::ToPixels(PlumePoint p) const {
 }
 
 const QImage& QPainterRegion::Picture(const BITMAPINFOHEADER* image) {
+    // A picture freed and another made at its address (a folder's turn)
+    // must not find the first one's copy: the address is checked against
+    // the picture's size and a sample of its bytes.
+    const uint64_t print = Fingerprint(image);
     auto it = pictures.find(image);
-    if (it == pictures.end()) it = pictures.emplace(image, ConvertDib(image)).first;
-    return it->second;
+    if (it != pictures.end() && it->second.print == print) return it->second.image;
+    if (it == pictures.end() && pictures.size() >= kMaxPictures) pictures.clear();
+    Converted& c = pictures[image];
+    c.image = ConvertDib(image);
+    c.print = print;
+    return c.image;
 }
 
 void QPainterRegion::SetColour(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t, double brightness,

@@ -43,5 +43,10 @@ class QPainterRegion : public MemoryRegion {
     bool border = false;
     QColor grey;
     int darken = 0; // alpha of the black laid over a picture for its brightness
-    std::unordered_map<const BITMAPINFOHEADER*, QImage> pictures;
+    struct Converted {
+        QImage image;
+        uint64_t print = 0; // of the picture it was made from
+    };
+    static constexpr size_t kMaxPictures = 64; // more: the copies start over
+    std::unordered_map<const BITMAPINFOHEADER*, Converted> pictures;
 };
