@@ -126,6 +126,13 @@ function(pavo_run_packages list out)
     set(${out} "${packages}" PARENT_SCOPE)
 endfunction()
 pavo_run_packages(${CMAKE_SOURCE_DIR}/deps/debian-packages.txt CPACK_DEBIAN_PACKAGE_DEPENDS)
+# The saver's Wayland buffers go through Qt's platform interface, a class
+# without a stable ABI: the package holds to the Qt it was built with, as
+# Debian's own packages built on Qt's private headers do.
+find_package(Qt6 QUIET COMPONENTS Core)
+if(Qt6Core_VERSION)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", qt6-base-abi (= ${Qt6Core_VERSION})")
+endif()
 # The hack needs xscreensaver; the saver, the dialog and the tool do not.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xscreensaver")
 find_program(PAVO_DPKG_SHLIBDEPS dpkg-shlibdeps)

@@ -41,7 +41,7 @@ done
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Maintainer)" = "$maintainer" ] || fail "Maintainer is \"$(field Maintainer)\", not \"$maintainer\""
-for dep in qt6-wayland qt6-qpa-plugins fonts-dejavu-core fonts-urw-base35; do
+for dep in qt6-wayland qt6-qpa-plugins fonts-dejavu-core fonts-urw-base35 qt6-base-abi; do
     grep -qE "(^|, )$dep(,| |$)" <<<"$(field Depends)" || fail "Depends lacks $dep"
 done
 [ "$(field Recommends)" = xscreensaver ] || fail "Recommends is \"$(field Recommends)\", not xscreensaver"
