@@ -31,8 +31,11 @@ gone() { ! alive "$1"; }
 # gone_within SECONDS PID: true once the process has ended (zombies count).
 gone_within() { wait_for "$1" gone "$2"; }
 
-# exit_code PID: waits for the ended process and prints its status.
-exit_code() {
+# exit_status PID: waits for the ended process and sets STATUS to its exit
+# status. Never from a subshell such as $(...): only the shell that started
+# the process can wait for it, and a subshell forked before that shell took
+# note of its end gets no status at all.
+exit_status() {
     wait "$1"
-    echo $?
+    STATUS=$?
 }

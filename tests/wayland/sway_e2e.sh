@@ -157,7 +157,8 @@ open_saver() {
 
 expect_closed() {
     gone_within 5 "$PAVO" || fail "$1 left the saver open"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "$1: exit status not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "$1: exit status not 0"
 }
 
 case "$CASE" in
@@ -259,7 +260,8 @@ wallpaper_animates_every_output)
     [ "$(views | wc -l)" = 0 ] || fail "the wallpaper made a window"
     kill -TERM "$PAVO"
     gone_within 1 "$PAVO" || fail "SIGTERM left the wallpaper running"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "SIGTERM: exit status not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "SIGTERM: exit status not 0"
     ;;
 wallpaper_under_windows)
     # Windows stay above the wallpaper and get the input; input never ends it.
@@ -296,7 +298,8 @@ wallpaper_under_windows)
     alive "$WALLPAPER" || fail "the wallpaper ended with the dialog"
     kill -INT "$WALLPAPER"
     gone_within 1 "$WALLPAPER" || fail "SIGINT left the wallpaper running"
-    [ "$(exit_code "$WALLPAPER")" = 0 ] || fail "SIGINT: exit status not 0"
+    exit_status "$WALLPAPER"
+    [ "$STATUS" = 0 ] || fail "SIGINT: exit status not 0"
     ;;
 wallpaper_follows_outputs)
     # An output added gets the wallpaper; one switched off and on again gets
@@ -393,7 +396,8 @@ saver_second_instance_refused)
     FIRST=$PAVO
     start_pavo /s
     gone_within 2 "$PAVO" || fail "a second saver runs beside the first"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "the second saver's exit status is not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "the second saver's exit status is not 0"
     alive "$FIRST" || fail "the second saver ended the first"
     ;;
 dialog_preview_moves)
@@ -457,7 +461,8 @@ preview_refused)
         # shellcheck disable=SC2086
         start_pavo $args
         gone_within 3 "$PAVO" || fail "$args keeps running"
-        status=$(exit_code "$PAVO")
+        exit_status "$PAVO"
+        status=$STATUS
         [ "$status" != 0 ] || fail "$args ends with status 0"
         [ "$(wc -l <"$WORK/pavo.log")" = 1 ] && grep -q 'X window ids' "$WORK/pavo.log" ||
             fail "$args does not say in one line why: $(cat "$WORK/pavo.log")"

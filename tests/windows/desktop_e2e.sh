@@ -138,7 +138,8 @@ open_saver_on_two_monitors() {
 # The saver has ended with every window of it, and cleanly.
 all_gone() {
     [ -z "$(xdotool search --onlyvisible --pid "$PAVO" 2>/dev/null)" ] || fail "a window outlived the saver"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "exit code not 0"
 }
 
 # A real window manager (openbox), which keeps docks above ordinary windows;
@@ -277,7 +278,8 @@ saver_shift_closes)
     open_saver
     xdotool key shift
     expect_closed "Shift alone"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "exit code not 0"
     ;;
 saver_key_closes)
     open_saver
@@ -318,7 +320,8 @@ preview_in_parent)
     [ "$lit" -gt 0 ] || fail "nothing drawn after the resize"
     kill "$PARENT_PID"
     gone_within 1 "$PAVO" || fail "the preview outlives its parent by more than a second"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "exit code not 0"
     ;;
 preview_window_id_hex)
     open_parent 200 120
@@ -339,7 +342,8 @@ preview_zero_is_top_level)
 preview_bogus_handle_exits)
     start_pavo /p 123456789
     gone_within 2 "$PAVO" || fail "hangs with a handle that names no window"
-    rc=$(exit_code "$PAVO")
+    exit_status "$PAVO"
+    rc=$STATUS
     [ "$rc" -lt 128 ] || fail "ended by signal $((rc - 128))"
     ;;
 root_draws_on_the_root_window)
@@ -357,14 +361,16 @@ root_draws_on_the_root_window)
         is_white "$(pixel 10 10)" || fail "$switch: a window over the root is covered: $(pixel 10 10)"
         kill -TERM "$PAVO"
         gone_within 1 "$PAVO" || fail "SIGTERM did not end $switch within a second"
-        [ "$(exit_code "$PAVO")" = 0 ] || fail "$switch: exit code not 0"
+        exit_status "$PAVO"
+        [ "$STATUS" = 0 ] || fail "$switch: exit code not 0"
     done
     ;;
 sigterm_ends_saver)
     open_saver
     kill -TERM "$PAVO"
     gone_within 1 "$PAVO" || fail "SIGTERM did not end the saver within a second"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "exit code not 0"
     ;;
 sigterm_ends_preview)
     open_parent 300 200
@@ -372,7 +378,8 @@ sigterm_ends_preview)
     child_is 300x200
     kill -TERM "$PAVO"
     gone_within 1 "$PAVO" || fail "SIGTERM did not end the preview within a second"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "exit code not 0"
     ;;
 xscreensaver_runs_the_hack)
     # The real xscreensaver, with the program as its one hack. It will not
@@ -444,7 +451,8 @@ wm_saver_covers_dock)
     bypasses_wm || fail "the window manager manages the saver"
     xdotool key a
     expect_closed "a key under the window manager"
-    [ "$(exit_code "$PAVO")" = 0 ] || fail "exit code not 0"
+    exit_status "$PAVO"
+    [ "$STATUS" = 0 ] || fail "exit code not 0"
     ;;
 wm_test_run_and_benchmark_cover_dock)
     start_wm
@@ -495,7 +503,8 @@ wm_preview_zero_is_an_ordinary_window)
             "$XPROBE" close "$W"
         fi
         gone_within 2 "$PAVO" || fail "/p $1: $2 left the window open"
-        [ "$(exit_code "$PAVO")" = 0 ] || fail "/p $1: exit code not 0"
+        exit_status "$PAVO"
+        [ "$STATUS" = 0 ] || fail "/p $1: exit code not 0"
     done
     ;;
 wm_dialog_owned_by_the_active_window)
