@@ -159,9 +159,9 @@ uint64_t BufferTurns::Present(const x11::SurfacePixels& p, const x11::SurfaceCop
 namespace {
 
 QPlatformNativeInterface* Native() {
-    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-               ? QGuiApplication::platformNativeInterface()
-               : nullptr;
+    // The platform is chosen once a run; asked once a frame.
+    static const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return wayland ? QGuiApplication::platformNativeInterface() : nullptr;
 }
 
 wl_surface* SurfaceOf(QWindow* window) {
