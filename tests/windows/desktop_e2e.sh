@@ -641,11 +641,23 @@ monitors_own_scenes | monitors_mirrored)
     # one shot, not in all of them).
     [ "$CASE" = monitors_mirrored ] && printf '[General]\nSameOnAllMonitors=1\n' >"$XDG_CONFIG_HOME/pavocube.INI"
     open_saver_on_two_monitors
+    stopped() { [ "$(ps -o stat= -p "$1" 2>/dev/null | cut -c1)" = T ]; }
+    pixels_apart() { compare -metric AE "$1" "$2" null: 2>&1 | cut -d' ' -f1; }
+    # Two shots alike: what the stopped saver had sent is on the screen.
+    settled_shot() {
+        import -window root "$WORK/shot.png"
+        import -window root "$WORK/again.png"
+        [ "$(pixels_apart "$WORK/shot.png" "$WORK/again.png")" = 0 ]
+    }
+    moved_on() {
+        import -window root "$WORK/now.png"
+        [ "$(pixels_apart "$WORK/shot.png" "$WORK/now.png")" -gt 0 ] 2>/dev/null
+    }
     same=0 apart=0
     for shot in 1 2 3 4 5; do
         kill -STOP "$PAVO"
-        sleep 0.1
-        import -window root "$WORK/shot.png"
+        wait_for 2 stopped "$PAVO" || fail "the saver did not stop"
+        wait_for 3 settled_shot || fail "the screen does not settle while the saver is stopped"
         kill -CONT "$PAVO"
         convert "$WORK/shot.png" -crop 800x600+0+0 +repage "$WORK/left.png"
         convert "$WORK/shot.png" -crop 800x600+800+0 +repage "$WORK/right.png"
@@ -653,7 +665,7 @@ monitors_own_scenes | monitors_mirrored)
         diff=${diff%% *}
         [ "$diff" = 0 ] && same=$((same + 1))
         [ "$diff" -gt 2000 ] 2>/dev/null && apart=$((apart + 1))
-        sleep 0.2
+        wait_for 3 moved_on || fail "the scene does not move on after shot $shot"
     done
     if [ "$CASE" = monitors_own_scenes ]; then
         [ "$apart" = 5 ] || fail "the monitors show the same scene in $((5 - apart)) of 5 screenshots"
